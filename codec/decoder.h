@@ -1,0 +1,23 @@
+// Decoder of the compressed word stream.
+//
+// A code group is three 16-bit words w0, w1, w2 read as one 48-bit string,
+// least significant bit first; code j occupies bits b*j .. b*j+b-1.
+#pragma once
+
+#include <cstdint>
+
+// Silence-marker words by bits per sample.
+inline constexpr uint16_t SLMARK2 = 0x13ec;
+inline constexpr uint16_t SLMARK3 = 0x23de;
+inline constexpr uint16_t SLMARK4 = 0xc11c;
+
+// Decodes one code given by its step multiplier M and level L; returns the
+// output sample.
+int16_t HLDECOMONE(int16_t M, int16_t L);
+
+// Decode at most one code group. The caller always passes the next three
+// unconsumed words. Result: samples written to out in the high half, words
+// consumed (1..3) in the low half. out has room for 24, 16 or 12 samples.
+uint32_t HLDECOM2BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);
+uint32_t HLDECOM3BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);
+uint32_t HLDECOM4BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);

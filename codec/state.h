@@ -1,0 +1,67 @@
+// The voice codec's single state, its constant tables and its set-up.
+//
+// One state is shared by the encoder and the decoder: the encoder runs the
+// decoder's reconstruction on it, so encoding and decoding never interleave.
+#pragma once
+
+#include <cstdint>
+
+// Silence callback: receives the run length of a recognised silence record.
+using SilenceCallbackFn = void (*)(uint16_t count);
+
+struct CodecState {
+  int16_t PZTABLE[8];  // predictor coefficients c0..c7, Q15; never reset
+  int16_t PZHIST[8];   // ring: 2 reconstructed values, 6 quantised differences
+  uint16_t PZINDEX;    // ring position (0..7) of the newest reconstructed value
+  int16_t STEPSIZE;    // quantiser step in sample units, STEPMIN..STEPMAX
+  int16_t STEPMAX;     // upper step limit for the current bits per sample
+  int16_t LASTOUT;     // decoder's previous output sample (de-emphasis memory)
+  int16_t LASTDQ;      // decoder's last quantised difference, sample units
+  uint8_t SLENABLE;    // silence-marker recognition on (non-zero) or off
+  uint8_t SLPENDING;   // a marker ended a code group; its count word is next
+  SilenceCallbackFn SLCALLBACK;  // called with the run length of a silence record
+  int16_t COMSAMPLE;   // encoder: the input sample being encoded
+  int16_t COMPREV;     // encoder: previous input sample (pre-emphasis memory)
+  int16_t COMPRED;     // encoder: high half of the prediction, sample units
+  uint16_t COMCODE;    // encoder: the code chosen for the current sample
+};
+
+// The one codec state of the program; all zero at start, callback SLDUMMY.
+extern CodecState gCodec;
+
+// The lowest step, and the step after every reset.
+inline constexpr int16_t STEPMIN = 31;
+// Step limit by bits per sample; entries 0 and 1 are not valid settings.
+inline constexpr int16_t STEPMAXTAB[5] = {0, 0, 21700, 15226, 11989};
+// De-emphasis and pre-emphasis factor, 0.4 in Q15.
+inline constexpr int16_t EMPHASIS = 13107;
+
+// Per-code step multipliers (Q13) and reconstruction levels (Q13 of the
+// step), indexed by code. Codes below half the range are negative
+// differences, largest magnitude first.
+inline constexpr int16_t STEPTAB2[4] = {13107, 6554, 6554, 13107};
+inline constexpr int16_t LEVELTAB2[4] = {-12370, -3709, 3709, 12370};
+inline constexpr int16_t STEPTAB3[8] = {14336, 10240, 7373, 7373, 7373, 7373, 10240, 14336};
+inline constexpr int16_t LEVELTAB3[8] = {-17629, -11010, -6193, -2008, 2008, 6193, 11010, 17629};
+inline constexpr int16_t STEPTAB4[16] = {19661, 16384, 13107, 9830, 7373, 7373, 7373, 7373,
+                                         7373,  7373,  7373,  7373, 9830, 13107, 16384, 19661};
+// One pair is not symmetric: -13271 against +13255.
+inline constexpr int16_t LEVELTAB4[16] = {-22389, -16949, -13271, -10289, -7720, -5381, -3179, -1052,
+                                          1052,   3179,   5381,   7720,   10289, 13255, 16949, 22389};
+
+// Encoder decision thresholds (Q13 of the step), ascending magnitudes.
+inline constexpr int16_t THRESHTAB2[1] = {8041};
+inline constexpr int16_t THRESHTAB3[3] = {4101, 8602, 14320};
+inline constexpr int16_t THRESHTAB4[7] = {2115, 4280, 6550, 9003, 11772, 15106, 19670};
+
+// Resets the adaptive state: history, ring position, step, de-emphasis
+// memory, pending silence. Coefficients, step limit and callback stay.
+void HLDECOMRESET();
+// Prepares the decoder. enable switches silence-marker recognition.
+void HLDECOMINIT(int16_t enable, int16_t bitsPerSample, SilenceCallbackFn callback);
+// Prepares the encoder; its loop never recognises silence markers.
+void HLCOMINIT(int16_t bitsPerSample);
+// The default silence callback: ignores the count.
+void SLDUMMY(uint16_t count);
+// The codec's version word: 0x151 (long-filter variant) or 0x150 (short).
+uint16_t HLVERADPCM();

@@ -1,0 +1,56 @@
+// Binary file access by handle on POSIX.
+//
+// Handles are file descriptors of 3 or more (a descriptor that lands on 0, 1
+// or 2 because a standard stream is closed is moved up), always close-on-exec.
+// The operations go through a replaceable table so that tests can inject
+// failures and fuzzers can run on memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Access in the low two bits, then modifiers.
+enum FileFlags : unsigned {
+  kFileRead = 0,
+  kFileWrite = 1,
+  kFileReadWrite = 2,
+  kFileAccessMask = 3,
+  kFileCreate = 4,        // create, or truncate an existing file to length 0
+  kFileExclusive = 8,     // with kFileCreate: fail when the file exists
+  kFileReadOnlyPerm = 16, // with kFileCreate: the new file gets read-only permission
+};
+
+enum class Whence { kStart, kCurrent, kEnd };
+
+struct FileOps {
+  int (*open)(const char* path, unsigned flags);               // handle, or -1
+  int64_t (*read)(int handle, void* buffer, size_t count);     // bytes (0 at end), or -1
+  int64_t (*write)(int handle, const void* buffer, size_t count);  // bytes written, or -1 when none
+  int64_t (*seek)(int handle, int64_t offset, Whence whence);  // new position, or -1
+  int (*close)(int handle);                                    // 0, or -1
+  int (*remove)(const char* path);                             // 0, or -1
+};
+
+// The operations in use, and the plain POSIX ones.
+const FileOps& CurrentFileOps();
+const FileOps& PosixFileOps();
+// Replaces the operations in use (nullptr restores the POSIX ones).
+void SetFileOps(const FileOps* ops);
+
+// The calls the program makes. Each failed call records its error number.
+int FileOpen(const char* path, unsigned flags);
+int64_t FileRead(int handle, void* buffer, size_t count);
+// Writes all of count bytes unless an error stops it; returns the bytes
+// written (fewer than count after an error), or -1 when none could be.
+int64_t FileWrite(int handle, const void* buffer, size_t count);
+int64_t FileSeek(int handle, int64_t offset, Whence whence);
+int FileClose(int handle);
+int FileRemove(const char* path);
+
+// The error number of the last failed call (0 when it left none).
+int LastFileError();
+void SetLastFileError(int error);
+
+}  // namespace platform

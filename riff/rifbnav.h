@@ -1,0 +1,10 @@
+// RIFF chunk creation, ascent and descent on top of the file access.
+#pragma once
+
+#include <cstdint>
+
+#include "riff/rifdefs.h"
+
+uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind);
+uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t flags);
+uint16_t mmioDescend(uint16_t handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode);

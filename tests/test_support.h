@@ -1,0 +1,46 @@
+// Helpers shared by the test programs: temporary folders, whole-file I/O,
+// little-endian fields and running the built executables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh empty folder, removed with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Bytes ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const Bytes& bytes);
+bool FileExists(const std::string& path);
+
+// 16-bit samples as little-endian bytes, and back.
+Bytes SamplesToBytes(const std::vector<int16_t>& samples);
+std::vector<int16_t> BytesToSamples(const Bytes& bytes);
+uint32_t Le32(const Bytes& b, size_t at);
+uint16_t Le16(const Bytes& b, size_t at);
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // everything written to standard output
+};
+
+// Runs a program with arguments in a folder, standard input from /dev/null,
+// standard error joined to standard output.
+RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+
+}  // namespace testing_support
