@@ -1,0 +1,149 @@
+#include "riff/rifbnav.h"
+
+#include <cstdio>
+
+#include "riff/rifbfio.h"
+#include "riff/rifbytes.h"
+
+namespace {
+
+bool IsForm(uint32_t id) { return id == rif::kRiff || id == rif::kList; }
+
+// A "RIFF" or "LIST" chunk holds at least its 4 type bytes, so size 0 marks a
+// broken header; a plain chunk may well be empty.
+bool UnusableSize(uint32_t id, uint32_t size) { return size == 0 && IsForm(id); }
+
+}  // namespace
+
+uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind) {
+  if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
+  if (kind != RIF_CREATE_CHUNK && kind != RIF_CREATE_RIFF && kind != RIF_CREATE_LIST) return RIF_ERR_BADPARAM;
+  if (kind == RIF_CREATE_CHUNK) {
+    if (chunk->Id == 0) return RIF_ERR_BADPARAM;
+  } else {
+    if (chunk->FormList == 0) return RIF_ERR_WRITE;
+    if (chunk->Id == 0) chunk->Id = kind == RIF_CREATE_RIFF ? rif::kRiff : rif::kList;
+  }
+
+  unsigned char header[12];
+  rif::Put32(header, chunk->Id);
+  rif::Put32(header + 4, chunk->Size);
+  rif::Put32(header + 8, chunk->FormList);
+  const bool withType = chunk->FormList != 0;
+  const uint16_t length = withType ? 12 : 8;
+  if (mmioWrite(handle, header, length) != length) return RIF_ERR_WRITE;
+
+  const int64_t pos = mmioSeek(handle, 0, SEEK_CUR);
+  if (pos < 0) return RIF_ERR_SEEK;
+  const int64_t data = withType ? pos - 4 : pos;
+  // The offset must survive in the record's 32-bit field, or the ascent would
+  // write the size somewhere else.
+  if (data > rif::kMaxField) return RIF_ERR_SEEK;
+  chunk->OffsetToData = static_cast<uint32_t>(data);
+  chunk->Flags = RIF_CHUNK_CREATED;
+  return RIF_OK;
+}
+
+uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t /*flags*/) {
+  if (handle == 0 || chunk == nullptr || chunk->OffsetToData == 0) return RIF_ERR_BADPARAM;
+  const int64_t start = chunk->OffsetToData;
+
+  if (!(chunk->Flags & RIF_CHUNK_CREATED)) {
+    const int64_t end = start + chunk->Size + (chunk->Size & 1);
+    return mmioSeek(handle, end, SEEK_SET) == end ? RIF_OK : RIF_ERR_SEEK;
+  }
+
+  const int64_t p = mmioSeek(handle, 0, SEEK_CUR);
+  if (p < 0) return RIF_ERR_SEEK;
+  const int64_t actual = p - start;
+  // A size the 32-bit field cannot hold would be written wrapped.
+  if (actual < 0 || actual > rif::kMaxField) return RIF_ERR_WRITE;
+
+  if (actual != chunk->Size) {
+    chunk->Size = static_cast<uint32_t>(actual);
+    unsigned char field[4];
+    rif::Put32(field, chunk->Size);
+    if (mmioSeek(handle, start - 4, SEEK_SET) != start - 4) return RIF_ERR_SEEK;
+    if (mmioWrite(handle, field, 4) != 4) return RIF_ERR_WRITE;
+    if (mmioSeek(handle, p, SEEK_SET) != p) return RIF_ERR_SEEK;
+  }
+  if (actual & 1) {
+    const unsigned char pad = 0;
+    if (mmioWrite(handle, &pad, 1) != 1) return RIF_ERR_WRITE;
+  }
+  return RIF_OK;
+}
+
+uint16_t mmioDescend(uint16_t handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode) {
+  if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
+  if (parent != nullptr && !IsForm(parent->Id)) return RIF_ERR_BADPARAM;
+  if (mode > RIF_FIND_LIST) return RIF_ERR_BADPARAM;
+  if (mode != RIF_DESCEND_NEXT && chunk->Id == 0) return RIF_ERR_BADPARAM;
+
+  const int64_t P = mmioSeek(handle, 0, SEEK_CUR);
+  if (P < 0) return RIF_ERR_SEEK;
+  const int64_t L = mmioSeek(handle, 0, SEEK_END);
+  if (L < 0 || mmioSeek(handle, P, SEEK_SET) != P) return RIF_ERR_SEEK;
+
+  unsigned char header[12];
+
+  if (mode == RIF_DESCEND_NEXT) {
+    if (mmioRead(handle, header, 8) != 8) return RIF_ERR_NOTFOUND;
+    const uint32_t id = rif::Get32(header);
+    const uint32_t size = rif::Get32(header + 4);
+    if (UnusableSize(id, size) || size > L) return RIF_ERR_NOTFOUND;
+    uint32_t type = 0;
+    if (IsForm(id)) {
+      if (mmioRead(handle, header + 8, 4) != 4) return RIF_ERR_NOTFOUND;
+      type = rif::Get32(header + 8);
+    }
+    if (P + 8 > rif::kMaxField) return RIF_ERR_NOTFOUND;
+    chunk->Id = id;
+    chunk->Size = size;
+    chunk->FormList = type;
+    chunk->OffsetToData = static_cast<uint32_t>(P + 8);
+    chunk->Flags = 0;
+    return RIF_OK;
+  }
+
+  int64_t pos = P;
+  int64_t limit = 0x7FFFFFFF;
+  if (parent != nullptr) {
+    pos = static_cast<int64_t>(parent->OffsetToData) + 4;
+    if (mmioSeek(handle, pos, SEEK_SET) != pos) return RIF_ERR_SEEK;
+    limit = static_cast<int64_t>(parent->OffsetToData) + parent->Size;
+  }
+  const uint16_t H = mode == RIF_FIND_CHUNK ? 8 : 12;
+  const int64_t X = H - 8;
+  const uint32_t wantedForm = mode == RIF_FIND_RIFF ? rif::kRiff : rif::kList;
+
+  // Each pass moves on by the 8 header bytes plus the chunk's data, so the
+  // walk ends after at most L / 8 headers whatever the sizes claim.
+  for (;;) {
+    if (mmioRead(handle, header, H) != H) return RIF_ERR_NOTFOUND;
+    const uint32_t id = rif::Get32(header);
+    const uint32_t size = rif::Get32(header + 4);
+    const uint32_t type = mode == RIF_FIND_CHUNK ? 0 : rif::Get32(header + 8);
+    if (UnusableSize(id, size) || size >= L) return RIF_ERR_NOTFOUND;
+
+    const int64_t Q = pos + H;
+    if (Q >= P) {
+      const bool match = mode == RIF_FIND_CHUNK ? id == chunk->Id : (id == wantedForm && type == chunk->Id);
+      if (match) {
+        if (Q - X > rif::kMaxField) return RIF_ERR_NOTFOUND;
+        chunk->Id = id;
+        chunk->Size = size;
+        chunk->FormList = type;
+        chunk->OffsetToData = static_cast<uint32_t>(Q - X);
+        chunk->Flags = 0;
+        return RIF_OK;
+      }
+    }
+
+    const int64_t next = Q + size + (size & 1) - X;
+    // A header that would start at or past the end could not be read whole.
+    if (next >= limit || next + 8 > L) return RIF_ERR_NOTFOUND;
+    if (mmioSeek(handle, next, SEEK_SET) != next) return RIF_ERR_NOTFOUND;
+    pos = next;
+  }
+}

@@ -1,0 +1,153 @@
+#include "riff/rifrpcm.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "riff/rifbfio.h"
+#include "riff/rifbnav.h"
+#include "riff/rifbytes.h"
+#include "riff/rifutil.h"
+
+namespace {
+
+// Format payload: the PCM form is the first 16 bytes of the compressed one.
+constexpr uint16_t kPcmPayload = 16;
+constexpr uint16_t kCompressedPayload = 59;
+constexpr uint16_t kCommonFields = 14;  // category up to block alignment
+
+uint16_t CreateHeader(VoiceFile* voice) {
+  const uint16_t h = voice->Handle;
+  voice->Riff = SubchunkHead{};
+  voice->Format = SubchunkHead{};
+  voice->Data = SubchunkHead{};
+  voice->Riff.FormList = mmioStringToFOURCC("wave", RIF_TOUPPER);
+  if (uint16_t s = mmioCreateChunk(h, &voice->Riff, RIF_CREATE_RIFF); s != RIF_OK) return s;
+
+  voice->Format.Id = mmioStringToFOURCC("fmt", 0);
+  if (uint16_t s = mmioCreateChunk(h, &voice->Format, RIF_CREATE_CHUNK); s != RIF_OK) return s;
+
+  voice->AvgBytesPerSec = (voice->SampleRate * voice->BitsPerSample) / 8u;
+  voice->BlockAlignment = static_cast<uint16_t>(((voice->BitsPerSample + 7u) / 8u) * voice->Channels);
+
+  uint16_t length;
+  if (voice->FormatCategory == RIF_CATEGORY_PCM) {
+    length = kPcmPayload;
+  } else if (voice->FormatCategory == RIF_CATEGORY_ADPCM) {
+    length = kCompressedPayload;
+  } else {
+    return RIF_ERR_UNSUPPORTED;
+  }
+  unsigned char payload[kCompressedPayload];
+  rif::Put16(payload, voice->FormatCategory);
+  rif::Put16(payload + 2, voice->Channels);
+  rif::Put32(payload + 4, voice->SampleRate);
+  rif::Put32(payload + 8, voice->AvgBytesPerSec);
+  rif::Put16(payload + 12, voice->BlockAlignment);
+  rif::Put16(payload + 14, voice->BitsPerSample);
+  rif::Put16(payload + 16, voice->SilenceDeletion);
+  std::memcpy(payload + 18, voice->Compression, sizeof voice->Compression);
+  if (mmioWrite(h, payload, length) != length) return RIF_ERR_FMTWRITE;
+
+  if (uint16_t s = mmioAscend(h, &voice->Format, 0); s != RIF_OK) return s;
+
+  voice->Data.Id = mmioStringToFOURCC("data", 0);
+  return mmioCreateChunk(h, &voice->Data, RIF_CREATE_CHUNK);
+}
+
+uint16_t ReadHeader(VoiceFile* voice) {
+  const uint16_t h = voice->Handle;
+  voice->Riff.Id = mmioStringToFOURCC("wave", RIF_TOUPPER);
+  if (uint16_t s = mmioDescend(h, &voice->Riff, nullptr, RIF_FIND_RIFF); s != RIF_OK) return s;
+
+  voice->Format.Id = mmioStringToFOURCC("fmt", 0);
+  if (uint16_t s = mmioDescend(h, &voice->Format, &voice->Riff, RIF_FIND_CHUNK); s != RIF_OK) return s;
+
+  // The fields are taken from the file's bytes whatever the chunk's size says;
+  // a short chunk simply lends them from what follows it, and the ascent below
+  // puts the file back behind the chunk.
+  unsigned char payload[kCompressedPayload];
+  if (mmioRead(h, payload, kCommonFields) != kCommonFields) return RIF_ERR_FMTREAD;
+  voice->FormatCategory = rif::Get16(payload);
+  voice->Channels = rif::Get16(payload + 2);
+  voice->SampleRate = rif::Get32(payload + 4);
+  voice->AvgBytesPerSec = rif::Get32(payload + 8);
+  voice->BlockAlignment = rif::Get16(payload + 12);
+
+  if (voice->FormatCategory == RIF_CATEGORY_PCM) {
+    constexpr uint16_t rest = kPcmPayload - kCommonFields;
+    if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
+    voice->BitsPerSample = rif::Get16(payload + 14);
+  } else if (voice->FormatCategory == RIF_CATEGORY_ADPCM) {
+    constexpr uint16_t rest = kCompressedPayload - kCommonFields;
+    if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
+    voice->BitsPerSample = rif::Get16(payload + 14);
+    voice->SilenceDeletion = rif::Get16(payload + 16);
+    std::memcpy(voice->Compression, payload + 18, sizeof voice->Compression);
+  } else {
+    return RIF_ERR_UNSUPPORTED;
+  }
+
+  if (uint16_t s = mmioAscend(h, &voice->Format, 0); s != RIF_OK) return s;
+
+  voice->Data.Id = mmioStringToFOURCC("data", 0);
+  return mmioDescend(h, &voice->Data, &voice->Riff, RIF_FIND_CHUNK);
+}
+
+// A file opened for reading carries a descended data chunk; one being
+// written carries a created one whose size is only known at the close.
+bool ReadsDataChunk(const VoiceFile* voice) {
+  return voice->Data.OffsetToData != 0 && !(voice->Data.Flags & RIF_CHUNK_CREATED);
+}
+
+}  // namespace
+
+uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uint16_t flags) {
+  if (voice == nullptr || name == nullptr) return RIF_ERR_BADPARAM;
+  const uint16_t h = mmioOpen(name, nullptr, flags, reserved);
+  if (h == 0) return RIF_ERR_OPEN;
+  voice->Handle = h;
+  const uint16_t status = (flags & RIF_OPEN_CREATE) ? CreateHeader(voice) : ReadHeader(voice);
+  if (status != RIF_OK) mmioClose(h, 0);
+  return status;
+}
+
+uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count) {
+  if (voice == nullptr || voice->Handle == 0) return 0;
+  uint16_t wanted = count;
+  if (ReadsDataChunk(voice)) {
+    // The record and the file position are all there is to go by: what lies
+    // behind the data chunk is never handed out as data.
+    const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR);
+    if (pos < 0) return 0;
+    const int64_t end = static_cast<int64_t>(voice->Data.OffsetToData) + voice->Data.Size;
+    const int64_t left = end > pos ? end - pos : 0;
+    if (left < wanted) wanted = static_cast<uint16_t>(left);
+    if (wanted == 0) return 0;
+  }
+  const int32_t n = mmioRead(voice->Handle, buffer, wanted);
+  return n < 0 ? 0 : static_cast<uint16_t>(n);
+}
+
+uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count) {
+  if (voice == nullptr || voice->Handle == 0) return 0;
+  if ((voice->Riff.Flags & RIF_CHUNK_CREATED) && voice->Riff.OffsetToData != 0) {
+    // The close writes the RIFF size as the length behind its type field
+    // including the data's pad byte; a write that would make it overflow the
+    // 32-bit field is refused whole, so the file stays consistent.
+    const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR);
+    if (pos < 0) return 0;
+    const int64_t end = pos + count;
+    const int64_t dataBytes = end - static_cast<int64_t>(voice->Data.OffsetToData);
+    const int64_t pad = dataBytes > 0 ? (dataBytes & 1) : 0;
+    if (end + pad - static_cast<int64_t>(voice->Riff.OffsetToData) > rif::kMaxField) return 0;
+  }
+  const int32_t n = mmioWrite(voice->Handle, buffer, count);
+  return n < 0 ? 0 : static_cast<uint16_t>(n);
+}
+
+uint16_t VF_CloseVoice(VoiceFile* voice) {
+  if (voice == nullptr) return RIF_ERR_BADPARAM;
+  if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK) return RIF_ERR_SEEK;
+  if (mmioAscend(voice->Handle, &voice->Riff, 0) != RIF_OK) return RIF_ERR_SEEK;
+  return mmioClose(voice->Handle, 0) == RIF_OK ? RIF_OK : RIF_ERR_WRITE;
+}
