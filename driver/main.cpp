@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "driver/operations.h"
+
+int main(int argc, char** argv) { return VctoolMain(argc, argv); }

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 bool gIsTerminal = false;
-bool gSaved = false;
+volatile bool gSaved = false;
 termios gSavedSettings{};
 
 bool TerminalKeyWaiting() {
@@ -37,6 +37,10 @@ void KeyboardEnd() {
   if (!gSaved) return;
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
   gSaved = false;
+}
+
+void KeyboardRestoreFromSignal() {
+  if (gSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedSettings);
 }
 
 bool KeyWaiting() { return gKeyTest(); }

@@ -12,6 +12,8 @@ namespace platform {
 void KeyboardBegin();
 // Restores the terminal settings saved by KeyboardBegin, keeping pending input.
 void KeyboardEnd();
+// KeyboardEnd for a signal handler: only async-signal-safe calls.
+void KeyboardRestoreFromSignal();
 // True when a key is waiting; never blocks, never reads.
 bool KeyWaiting();
 

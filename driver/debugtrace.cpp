@@ -1,0 +1,59 @@
+#include "driver/debugtrace.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/streams.h"
+#include "platform/file.h"
+
+namespace {
+
+struct DebugSlot {
+  const char* name;  // the slot's trace file
+  int handle;        // open trace file, or -1
+  int16_t value;     // last value stored
+  uint16_t updated;  // set by UPDATEVAR, never cleared
+};
+
+DebugSlot debug[kDebugSlots] = {
+    {"iqdelta.dbg", -1, 0, 0}, {"iqlevel.dbg", -1, 0, 0}, {"iqout.dbg", -1, 0, 0},   {"apfzb0.dbg", -1, 0, 0},
+    {"dcdppz1.dbg", -1, 0, 0}, {"dcdppz2.dbg", -1, 0, 0}, {"dcdzpz1.dbg", -1, 0, 0}, {"dcdzpz6.dbg", -1, 0, 0},
+    {"dcdsga1.dbg", -1, 0, 0}, {"dcdsga2.dbg", -1, 0, 0}, {"dcdsgb1.dbg", -1, 0, 0}, {"dcdsgb6.dbg", -1, 0, 0},
+};
+
+}  // namespace
+
+void UPDATEVAR(int16_t slot, int16_t value) {
+  if (slot < 0 || slot >= kDebugSlots) return;
+  debug[slot].value = value;
+  debug[slot].updated = 1;
+}
+
+void WRITEDEBUG() {
+  for (DebugSlot& slot : debug) {
+    if (!slot.updated) continue;
+    const uint16_t v = static_cast<uint16_t>(slot.value);
+    const unsigned char bytes[2] = {static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>(v >> 8)};
+    platform::SetLastFileError(0);
+    const int64_t n = slot.handle >= 0 ? platform::FileWrite(slot.handle, bytes, 2) : -1;
+    if (n != 2) {
+      // A trace file that was never opened counts as a bad handle.
+      const int error = slot.handle >= 0 ? platform::LastFileError() : 9;
+      char StrBuf[40];
+      std::snprintf(StrBuf, sizeof StrBuf, "Write file %s", slot.name);
+      ReportError(862, error, StrBuf);
+      std::fflush(stdout);
+      std::exit(1);
+    }
+  }
+}
+
+void CloseDebugFiles() {
+  for (DebugSlot& slot : debug) {
+    if (slot.handle >= 0) {
+      platform::FileClose(slot.handle);
+      slot.handle = -1;
+    }
+  }
+}

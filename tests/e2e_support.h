@@ -1,0 +1,39 @@
+// Running the built executables in a temporary folder.
+#pragma once
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace testing_support {
+
+inline std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The banner the long-filter (version 1.51) or short-filter (1.50) build prints.
+inline std::string Banner(const std::string& binary, bool shortFilter = false) {
+  return "\nRunning " + Lower(binary) + "\nVCTOOL Version Number: 1.10\nD Version Number: " +
+         (shortFilter ? "1.50" : "1.51") + "\n";
+}
+
+inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args) {
+  return Run(VCTOOL_BIN, args, dir.path());
+}
+
+// The settings report of a run, between the banner and whatever follows.
+inline std::string ReportOf(const std::string& out) {
+  const std::string banner = Banner(VCTOOL_BIN);
+  if (out.compare(0, banner.size(), banner) != 0) return "<no banner>";
+  std::string rest = out.substr(banner.size());
+  for (const char* tail : {"Error --", "\nTime delta:"}) {
+    const size_t at = rest.find(tail);
+    if (at != std::string::npos) rest.resize(at);
+  }
+  return rest;
+}
+
+}  // namespace testing_support
