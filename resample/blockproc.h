@@ -1,0 +1,79 @@
+// The polyphase block procedure shared by the four interpolators and the two
+// polyphase decimators, and the sample store used by every converter routine.
+//
+// A routine is an input step U, an output step D, T taps per output and a
+// half table of U x T / 2 words. INTERPPHASE is kept equal to
+//   U x (inputs stored) - D x (outputs written)
+// since initialisation: an output is due whenever it is positive, and
+// U - INTERPPHASE is then the phase of that output. Between calls it lies in
+// -D + 1 .. 0, so a stream cut into blocks anywhere converts as in one call.
+#pragma once
+
+#include <cstdint>
+
+#include "resample/converter.h"
+
+namespace resample_detail {
+
+// Limits an accumulator quotient to the output range; never wraps.
+constexpr int16_t CLAMP16(int64_t v) {
+  return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v));
+}
+
+// Stores one input sample in a ring of R words: halved by an arithmetic shift
+// (1 becomes 0, -1 stays -1), so that the pair sums of the symmetric
+// decimators fit 16 bits, at the position below the previous newest one.
+template <int R>
+inline void STOREHALVED(ConverterState& s, int16_t sample) {
+  static_assert(R > 0 && (R & (R - 1)) == 0 && R <= 64, "the ring wraps by masking within INTERPLINE");
+  s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - 1u) & (R - 1u));
+  s.INTERPLINE[s.INTERPPOS] = static_cast<int16_t>(sample >> 1);
+}
+
+// Runs one block: consumes all count inputs, writes every output they
+// complete, returns how many. Output = floor(acc / 2^Shift), clamped. The
+// ring size equals T.
+template <int U, int D, int T, int Shift>
+uint16_t POLYPHASEBLOCK(const int16_t (&table)[U * T / 2], const int16_t* source, int16_t* destination,
+                        uint16_t count) {
+  static_assert(T % 2 == 0 && U > 0 && D > 0, "two half-sums of T/2 products each");
+  constexpr unsigned kMask = T - 1;
+  constexpr int kHalf = T / 2;
+  constexpr int kLast = U * T / 2 - 1;  // index of the centre tap
+
+  ConverterState& s = gConverter;
+  if (count == 0) return 0;
+  const int16_t* const end = source + count;
+  int16_t* out = destination;
+  int phase = s.INTERPPHASE;
+  for (;;) {
+    while (phase <= 0) {
+      if (source == end) {
+        s.INTERPPHASE = static_cast<int16_t>(phase);
+        return static_cast<uint16_t>(out - destination);
+      }
+      STOREHALVED<T>(s, *source++);
+      phase += U;
+    }
+    const int p = U - phase;
+    phase -= D;
+
+    // The newest T/2 samples meet the stored half read forward, the older
+    // T/2 the same half read backward, which supplies the mirrored half.
+    // With these tables no sum leaves the 32-bit range.
+    const unsigned pos = s.INTERPPOS;
+    const int16_t* const line = s.INTERPLINE;
+    const int16_t* const fwd = table + p;
+    const int16_t* const bwd = table + (kLast - p);
+    int32_t acc = 0;
+    for (int k = 0; k < kHalf; ++k) {
+      acc += static_cast<int32_t>(fwd[U * k]) * line[(pos + k) & kMask];
+    }
+    for (int k = 0; k < kHalf; ++k) {
+      acc += static_cast<int32_t>(bwd[-U * k]) * line[(pos + kHalf + k) & kMask];
+    }
+    *out++ = CLAMP16(acc >> Shift);
+  }
+}
+
+}  // namespace resample_detail

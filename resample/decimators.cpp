@@ -1,0 +1,68 @@
+#include "resample/decimators.h"
+
+#include "resample/blockproc.h"
+#include "resample/tables.h"
+
+using resample_detail::CLAMP16;
+using resample_detail::POLYPHASEBLOCK;
+using resample_detail::STOREHALVED;
+
+namespace {
+
+// The symmetric decimators: one 32-tap filter whose taps m and 31 - m share
+// C[m], evaluated only after the inputs whose count since initialisation
+// (INTERPPHASE, modulo 65536) satisfies (count & DueMask) == DueValue. The
+// count is tested as an unsigned 16-bit value so that its low bits stay
+// right once it passes 32767.
+template <unsigned DueMask, unsigned DueValue>
+uint16_t SYMMETRICBLOCK(const int16_t (&table)[SYMTAPS / 2], const int16_t* source, int16_t* destination,
+                        uint16_t count) {
+  constexpr unsigned kMask = SYMTAPS - 1;
+  ConverterState& s = gConverter;
+  uint16_t counter = static_cast<uint16_t>(s.INTERPPHASE);
+  int16_t* out = destination;
+  for (const int16_t* const end = source + count; source != end; ++source) {
+    STOREHALVED<SYMTAPS>(s, *source);
+    counter = static_cast<uint16_t>(counter + 1u);
+    if ((counter & DueMask) != DueValue) continue;
+
+    // A pair of halved samples sums within -32768 .. 32766, so it is added
+    // before the one multiplication. Full-scale pairs that follow the signs
+    // of every DECIMTABHALF coefficient reach 2288544662 in magnitude, past
+    // 32 bits: the sum is kept in 64 bits and such outputs clamp.
+    const unsigned pos = s.INTERPPOS;
+    const int16_t* const line = s.INTERPLINE;
+    int64_t acc = 0;
+    for (unsigned m = 0; m < SYMTAPS / 2; ++m) {
+      const int32_t pair = line[(pos + m) & kMask] + line[(pos + kMask - m) & kMask];
+      acc += static_cast<int32_t>(table[m]) * pair;
+    }
+    *out++ = CLAMP16(acc >> 15);
+  }
+  s.INTERPPHASE = static_cast<int16_t>(counter);
+  return static_cast<uint16_t>(out - destination);
+}
+
+}  // namespace
+
+void HLDECIMINIT() { HLINTERPINIT(); }
+
+// With the input halved, HLDECIMBUF_11025 weighs its inputs by
+// coefficient / 32768 and HLDECIMBUF_22050, which sums twice the taps of the
+// same low-pass, by coefficient / 65536.
+
+uint16_t HLDECIMBUF_11025(const int16_t* source, int16_t* destination, uint16_t count) {
+  return POLYPHASEBLOCK<32, 49, DECIMTAPS11025, 14>(DECIMTAB, source, destination, count);
+}
+
+uint16_t HLDECIMBUF_22050(const int16_t* source, int16_t* destination, uint16_t count) {
+  return POLYPHASEBLOCK<16, 49, DECIMTAPS22050, 15>(DECIMTAB, source, destination, count);
+}
+
+uint16_t HLDECIMBUFHALF22050(const int16_t* source, int16_t* destination, uint16_t count) {
+  return SYMMETRICBLOCK<1u, 1u>(DECIMTABHALF, source, destination, count);
+}
+
+uint16_t HLDECIMBUFQRTR44100(const int16_t* source, int16_t* destination, uint16_t count) {
+  return SYMMETRICBLOCK<3u, 0u>(DECIMTABQRTR, source, destination, count);
+}

@@ -1,0 +1,40 @@
+// Coefficient tables of the sample-rate converter and the filter geometry of
+// the variant being built.
+//
+// Every table holds the first half of a symmetric prototype: entry 0 is the
+// outer end, the last entry the centre tap; the mirrored half is never
+// stored. The four sinc tables are generated at build time from their rule
+// (tools/gentables.cpp); the two short symmetric-decimator tables are fixed.
+#pragma once
+
+#include <cstdint>
+
+#ifndef VCTOOL_LONG_FILTER
+#error "VCTOOL_LONG_FILTER must be defined to 1 or 0 for module D"
+#endif
+
+// Taps per output of the interpolators and of HLDECIMBUF_11025; the 22050 Hz
+// polyphase decimator uses twice as many. Each is also that routine's ring size.
+inline constexpr int INTERPTAPS = VCTOOL_LONG_FILTER ? 32 : 16;
+inline constexpr int DECIMTAPS11025 = INTERPTAPS;
+inline constexpr int DECIMTAPS22050 = 2 * INTERPTAPS;
+// Taps of the symmetric half- and quarter-rate decimators, in both variants.
+inline constexpr int SYMTAPS = 32;
+
+// Q15, 32 words (long) or 16 (short): HLINTERPBUF_144, 2 phases.
+extern const int16_t INTERPTAB2[INTERPTAPS];
+// Q15, 48 words (long) or 24 (short): HLINTERPBUF_211, 3 phases.
+extern const int16_t INTERPTAB3[3 * INTERPTAPS / 2];
+// Q15, 784 words (long) or 392 (short): HLINTERPBUF_11025 and
+// HLINTERPBUF_22050, 49 phases.
+extern const int16_t INTERPTAB49[49 * INTERPTAPS / 2];
+// 512 words (long) or 256 (short) of one low-pass at 352800 Hz: Q15 for
+// HLDECIMBUF_11025 (32 phases), Q16 for HLDECIMBUF_22050 (16 phases, twice
+// the taps, and its sum scaled down once more).
+extern const int16_t DECIMTAB[16 * INTERPTAPS];
+// Q16, 16 words, both variants: HLDECIMBUFHALF22050, a 32-tap filter taken at
+// every second input.
+extern const int16_t DECIMTABHALF[SYMTAPS / 2];
+// Q16, 16 words, both variants: HLDECIMBUFQRTR44100, a 32-tap filter taken at
+// every fourth input.
+extern const int16_t DECIMTABQRTR[SYMTAPS / 2];
