@@ -154,7 +154,7 @@ TEST(Cli, QuestionMarkPrintsUsageAnywhere) {
 
 TEST(Cli, ShortFilterBuildShowsItsVersion) {
   TempDir dir;
-  const RunResult r = Run(VCTOOL_SHORT_BIN, {"?"}, dir.path());
+  const RunResult r = RunProgram(VCTOOL_SHORT_BIN, {"?"}, dir.path());
   EXPECT_EQ(r.out, Banner(VCTOOL_SHORT_BIN, true) + kUsage);
 }
 

@@ -16,12 +16,22 @@ inline std::string Lower(std::string s) {
 
 // The banner the long-filter (version 1.51) or short-filter (1.50) build prints.
 inline std::string Banner(const std::string& binary, bool shortFilter = false) {
-  return "\nRunning " + Lower(binary) + "\nVCTOOL Version Number: 1.10\nD Version Number: " +
-         (shortFilter ? "1.50" : "1.51") + "\n";
+  std::string banner = "\nRunning ";
+  banner += Lower(binary);
+  banner += "\nVCTOOL Version Number: 1.10\nD Version Number: ";
+  banner += shortFilter ? "1.50\n" : "1.51\n";
+  return banner;
+}
+
+// An option letter followed by a number, as in -4 or -i2.
+inline std::string Flag(const char* option, int value) {
+  std::string flag = option;
+  flag += std::to_string(value);
+  return flag;
 }
 
 inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args) {
-  return Run(VCTOOL_BIN, args, dir.path());
+  return RunProgram(VCTOOL_BIN, args, dir.path());
 }
 
 // The settings report of a run, between the banner and whatever follows.

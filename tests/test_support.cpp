@@ -61,7 +61,7 @@ uint16_t Le16(const Bytes& b, size_t at) {
   return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8));
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
   int pipefd[2];
   if (::pipe(pipefd) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();

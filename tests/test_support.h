@@ -41,6 +41,6 @@ struct RunResult {
 
 // Runs a program with arguments in a folder, standard input from /dev/null,
 // standard error joined to standard output.
-RunResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
 
 }  // namespace testing_support

@@ -1,0 +1,145 @@
+// The decimate and test-pattern operations end to end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "resample/converter.h"
+#include "resample/decimators.h"
+#include "resample/interpolators.h"
+#include "tests/e2e_support.h"
+
+namespace {
+
+using namespace testing_support;
+using ConvertFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
+
+std::vector<int16_t> Noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-20000, 20000);
+  std::vector<int16_t> s(n);
+  for (int16_t& x : s) x = static_cast<int16_t>(d(rng));
+  return s;
+}
+
+std::vector<int16_t> Convert(ConvertFn fn, const std::vector<int16_t>& in, size_t chunk) {
+  HLINTERPINIT();
+  std::vector<int16_t> out;
+  std::vector<int16_t> buf(chunk * 4 + 8);
+  for (size_t at = 0; at < in.size(); at += chunk) {
+    const uint16_t n = static_cast<uint16_t>(std::min(chunk, in.size() - at));
+    const uint16_t k = fn(in.data() + at, buf.data(), n);
+    out.insert(out.end(), buf.begin(), buf.begin() + k);
+  }
+  return out;
+}
+
+struct DecimCase {
+  const char* option;
+  ConvertFn fn;
+  size_t samples;
+  size_t expectedOutputs;  // 0: not checked
+  const char* playTime;
+};
+
+TEST(Decimate, EveryRateMatchesTheDecimatorRunDirectly) {
+  const DecimCase cases[] = {
+      {"-v", HLDECIMBUF_11025, 9800, 6400, "Play Time:  1359  "},
+      {"-v0", HLDECIMBUF_11025, 1000, 0, nullptr},
+      {"-v1", HLDECIMBUF_22050, 19600 + 77, 0, nullptr},
+      {"-v2", HLDECIMBUFHALF22050, 22050, 11025, "Play Time:  3062  "},
+      {"-v3", HLDECIMBUFQRTR44100, 44100 + 3, 11025, "Play Time:  6124  "},
+  };
+  for (const DecimCase& c : cases) {
+    TempDir dir;
+    const std::vector<int16_t> in = Noise(c.samples, static_cast<uint32_t>(c.samples));
+    WriteFile(dir / "in.raw", SamplesToBytes(in));
+    const RunResult r = RunTool(dir, {c.option, "-sin.raw", "-dout.raw"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::vector<int16_t> out = BytesToSamples(ReadFile(dir / "out.raw"));
+    EXPECT_EQ(out, Convert(c.fn, in, 1000)) << c.option;
+    if (c.expectedOutputs) {
+      EXPECT_EQ(out.size(), c.expectedOutputs) << c.option;
+    }
+    if (c.playTime) {
+      EXPECT_NE(r.out.find(c.playTime), std::string::npos) << c.option << r.out;
+    }
+  }
+}
+
+TEST(Decimate, EmptySourceAndEightBitForms) {
+  TempDir dir;
+  WriteFile(dir / "empty.raw", {});
+  RunResult r = RunTool(dir, {"-v", "-sempty.raw", "-dempty.out"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(dir / "empty.out").size(), 0u);
+  EXPECT_NE(r.out.find("Play Time:  0  "), std::string::npos);
+
+  const std::vector<int16_t> in = Noise(2000, 4);
+  Bytes s8;
+  std::vector<int16_t> widened;
+  for (int16_t s : in) {
+    s8.push_back(static_cast<uint8_t>(s >> 8));
+    widened.push_back(static_cast<int16_t>((s >> 8) * 256));
+  }
+  WriteFile(dir / "s8.raw", s8);
+  r = RunTool(dir, {"-v2", "-q", "-b", "-ss8.raw", "-ds8.out"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<int16_t> expected = Convert(HLDECIMBUFHALF22050, widened, 128);
+  EXPECT_EQ(BytesToSamples(ReadFile(dir / "s8.out")), expected);
+
+  // -u before -w: the 8-bit sample comes from the former low byte.
+  WriteFile(dir / "in.raw", SamplesToBytes(widened));
+  ASSERT_EQ(RunTool(dir, {"-v2", "-u", "-w", "-sin.raw", "-duw.out"}).status, 0);
+  const Bytes uw = ReadFile(dir / "uw.out");
+  ASSERT_EQ(uw.size(), expected.size());
+  for (size_t i = 0; i < uw.size(); ++i) {
+    ASSERT_EQ(uw[i], static_cast<uint8_t>((static_cast<uint16_t>(expected[i]) & 0xff) + 0x80)) << i;
+  }
+}
+
+constexpr int16_t kPattern[5] = {0, 31232, 19200, -19200, -31232};
+
+TEST(TestPattern, PlainTonesInSixteenAndEightBits) {
+  TempDir dir;
+  RunResult r = RunTool(dir, {"-t", "-u", "-b"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Time delta"), std::string::npos);
+  const std::vector<int16_t> tone = BytesToSamples(ReadFile(dir / "utf3.vce"));
+  ASSERT_EQ(tone.size(), 288000u);
+  for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(tone[i], kPattern[i % 5]) << i;
+
+  r = RunTool(dir, {"-t1", "-w", "-dtone8.raw"});
+  EXPECT_EQ(r.status, 0);
+  const Bytes tone8 = ReadFile(dir / "tone8.raw");
+  ASSERT_EQ(tone8.size(), 432000u);
+  const uint8_t period[5] = {0x80, 0xFA, 0xCB, 0x35, 0x06};
+  for (size_t i = 0; i < tone8.size(); ++i) ASSERT_EQ(tone8[i], period[i % 5]) << i;
+}
+
+TEST(TestPattern, InterpolatedToneStopsAtTheFirstBlockOverTheLimit) {
+  const struct {
+    const char* option;
+    ConvertFn fn;
+  } cases[] = {{"-i1", HLINTERPBUF_144}, {"-i3", HLINTERPBUF_11025}};
+  std::vector<int16_t> block(60);
+  for (size_t i = 0; i < 60; ++i) block[i] = kPattern[i % 5];
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(RunTool(dir, {"-t", c.option, "-dtone.raw"}).status, 0);
+    // The same blocks run here until the count reaches 40 s x 7200.
+    HLINTERPINIT();
+    std::vector<int16_t> expected;
+    int16_t out[256];
+    while (expected.size() < 288000) {
+      const uint16_t k = c.fn(block.data(), out, 60);
+      expected.insert(expected.end(), out, out + k);
+    }
+    EXPECT_EQ(BytesToSamples(ReadFile(dir / "tone.raw")), expected) << c.option;
+    if (c.fn == HLINTERPBUF_144) {
+      EXPECT_EQ(expected.size(), 288000u);
+    }
+  }
+}
+
+}  // namespace
