@@ -1,0 +1,284 @@
+// RIFF sources and destinations end to end, with files this tool writes and
+// files written by hand or by other tools.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include <unistd.h>
+
+#include "tests/e2e_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(Bytes& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+
+struct WavSpec {
+  uint16_t category = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 7200;
+  uint16_t bits = 16;
+  uint16_t fmtExtra = 0;          // bytes after the 16-byte PCM fields
+  bool listBeforeData = false;    // a LIST chunk between "fmt " and "data"
+  const char* compression = nullptr;  // category 2: the id text
+  uint32_t riffSize = 0;          // 0: the true size
+};
+
+Bytes MakeWav(const WavSpec& s, const Bytes& data, const Bytes& trailer = {}) {
+  Bytes fmt;
+  Put16(fmt, s.category);
+  Put16(fmt, s.channels);
+  Put32(fmt, s.rate);
+  Put32(fmt, s.rate * s.bits * s.channels / 8);
+  Put16(fmt, static_cast<uint16_t>((s.bits + 7) / 8 * s.channels));
+  Put16(fmt, s.bits);
+  if (s.compression) {
+    Put16(fmt, 0);
+    char text[41] = {};
+    std::strncpy(text, s.compression, 40);
+    fmt.insert(fmt.end(), text, text + 41);
+  }
+  fmt.insert(fmt.end(), s.fmtExtra, 0);
+  Bytes body;
+  PutId(body, "WAVE");
+  PutId(body, "fmt ");
+  Put32(body, static_cast<uint32_t>(fmt.size()));
+  body.insert(body.end(), fmt.begin(), fmt.end());
+  if (fmt.size() & 1) body.push_back(0);
+  if (s.listBeforeData) {
+    PutId(body, "LIST");
+    Put32(body, 10);
+    PutId(body, "INFO");
+    body.insert(body.end(), {'I', 'C', 'M', 'T', 0, 0});
+  }
+  PutId(body, "data");
+  Put32(body, static_cast<uint32_t>(data.size()));
+  body.insert(body.end(), data.begin(), data.end());
+  if (data.size() & 1) body.push_back(0);
+  body.insert(body.end(), trailer.begin(), trailer.end());
+  Bytes file;
+  PutId(file, "RIFF");
+  Put32(file, s.riffSize ? s.riffSize : static_cast<uint32_t>(body.size()));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
+}
+
+std::vector<int16_t> Noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> d(-12000, 12000);
+  std::vector<int16_t> s(n);
+  for (int16_t& x : s) x = static_cast<int16_t>(d(rng));
+  return s;
+}
+
+// Data bytes of a file this tool wrote, after checking its header.
+Bytes CheckedData(const Bytes& f, uint16_t category, uint32_t rate, uint16_t bits) {
+  const size_t header = category == 1 ? 44 : 88;
+  EXPECT_GE(f.size(), header);
+  if (f.size() < header) return {};
+  EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+  EXPECT_EQ(Le32(f, 4), f.size() - 8);
+  EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(Le32(f, 16), category == 1 ? 16u : 59u);
+  EXPECT_EQ(Le16(f, 20), category);
+  EXPECT_EQ(Le16(f, 22), 1);
+  EXPECT_EQ(Le32(f, 24), rate);
+  EXPECT_EQ(Le32(f, 28), rate * bits / 8);
+  EXPECT_EQ(Le16(f, 32), (bits + 7) / 8);
+  EXPECT_EQ(Le16(f, 34), bits);
+  if (category == 2) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[38])), "HALVERON;ADPCM;8");
+  }
+  EXPECT_EQ(std::string(f.begin() + static_cast<long>(header) - 8, f.begin() + static_cast<long>(header) - 4), "data");
+  const uint32_t n = Le32(f, header - 4);
+  EXPECT_EQ(header + n + (n & 1), f.size());
+  return Bytes(f.begin() + static_cast<long>(header), f.begin() + static_cast<long>(header + std::min<size_t>(n, f.size() - header)));
+}
+
+TEST(Riff, CompressedRiffRoundTripMatchesTheRawPath) {
+  TempDir dir;
+  const std::vector<int16_t> speech = Noise(10000, 1);
+  WriteFile(dir / "in.raw", SamplesToBytes(speech));
+  ASSERT_EQ(RunTool(dir, {"-c", "-4", "-sin.raw", "-draw.723"}).status, 0);
+  RunResult r = RunTool(dir, {"-c", "-4", "-sin.raw", "-dtake", "-r"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(CheckedData(ReadFile(dir / "take.dat"), 2, 7200, 4), ReadFile(dir / "raw.723"));
+
+  // The bits per sample come from the file, whatever -2 says.
+  r = RunTool(dir, {"-2", "-stake.dat", "-dfromriff.raw"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(ReportOf(r.out).find("\nBits Per Sample: 4\n"), std::string::npos) << r.out;
+  EXPECT_NE(ReportOf(r.out).find("Source file: take.dat (Riff file format)\n"), std::string::npos);
+  ASSERT_EQ(RunTool(dir, {"-4", "-sraw.723", "-dfromraw.raw"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "fromriff.raw"), ReadFile(dir / "fromraw.raw"));
+
+  // Decompressing to a PCM WAV at 22050 Hz.
+  ASSERT_EQ(RunTool(dir, {"-stake.dat", "-dwide", "-r", "-i4"}).status, 0);
+  ASSERT_EQ(RunTool(dir, {"-4", "-sraw.723", "-dwide.raw", "-i4"}).status, 0);
+  EXPECT_EQ(CheckedData(ReadFile(dir / "wide.wav"), 1, 22050, 16), ReadFile(dir / "wide.raw"));
+}
+
+TEST(Riff, EmptySourceStillGivesAValidFileThatReadsBack) {
+  TempDir dir;
+  WriteFile(dir / "empty.raw", {});
+  ASSERT_EQ(RunTool(dir, {"-c", "-sempty.raw", "-dempty", "-r"}).status, 0);
+  const Bytes f = ReadFile(dir / "empty.dat");
+  EXPECT_EQ(f.size(), 88u);
+  CheckedData(f, 2, 7200, 3);
+  const RunResult r = RunTool(dir, {"-sempty.dat", "-dempty.raw"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("(Riff file format)"), std::string::npos);
+}
+
+TEST(Riff, EightBitPcmSourceIsWidenedUnsigned) {
+  TempDir dir;
+  const std::vector<int16_t> speech = Noise(3000, 2);
+  Bytes u8;
+  std::vector<int16_t> widened;
+  for (int16_t s : speech) {
+    u8.push_back(static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) + 0x80));
+    widened.push_back(static_cast<int16_t>((s >> 8) * 256));
+  }
+  WavSpec spec;
+  spec.bits = 8;
+  WriteFile(dir / "u8.wav", MakeWav(spec, u8));
+  WriteFile(dir / "wide.raw", SamplesToBytes(widened));
+  const RunResult r = RunTool(dir, {"-c", "-su8.wav", "-du8.723"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(ReportOf(r.out).find("Unmake SB Conversion: Yes\n"), std::string::npos) << r.out;
+  ASSERT_EQ(RunTool(dir, {"-c", "-swide.raw", "-dwide.723"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "u8.723"), ReadFile(dir / "wide.723"));
+
+  // -v2 on the same file: unsigned widening, 11025 Hz header, 8 bits with -w.
+  ASSERT_EQ(RunTool(dir, {"-v2", "-su8.wav", "-dhalf", "-r"}).status, 0);
+  ASSERT_EQ(RunTool(dir, {"-v2", "-swide.raw", "-dhalf.raw"}).status, 0);
+  EXPECT_EQ(CheckedData(ReadFile(dir / "half.wav"), 1, 11025, 16), ReadFile(dir / "half.raw"));
+  ASSERT_EQ(RunTool(dir, {"-v2", "-su8.wav", "-dhalf8", "-r", "-w"}).status, 0);
+  EXPECT_EQ(CheckedData(ReadFile(dir / "half8.wav"), 1, 11025, 8).size(), ReadFile(dir / "half.raw").size() / 2);
+}
+
+TEST(Riff, SourcesWithOtherChunksAndLongerFormats) {
+  TempDir dir;
+  const std::vector<int16_t> speech = Noise(4000, 3);
+  const Bytes pcm = SamplesToBytes(speech);
+  WriteFile(dir / "plain.raw", pcm);
+  ASSERT_EQ(RunTool(dir, {"-c", "-splain.raw", "-dplain.723"}).status, 0);
+  const Bytes expected = ReadFile(dir / "plain.723");
+  Bytes trailer;
+  PutId(trailer, "LIST");
+  Put32(trailer, 4000);
+  trailer.insert(trailer.end(), 4000, 0x55);
+  WavSpec list;
+  list.listBeforeData = true;
+  WavSpec longFmt;
+  longFmt.fmtExtra = 2;
+  const Bytes files[] = {MakeWav(list, pcm), MakeWav(longFmt, pcm), MakeWav(WavSpec{}, pcm, trailer)};
+  for (const Bytes& f : files) {
+    WriteFile(dir / "src+1.wav", f);
+    const RunResult r = RunTool(dir, {"-c", "-ssrc+1.wav", "-dout+1.723"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("(Riff file format)"), std::string::npos);
+    // The chunk behind the data is not audio.
+    EXPECT_EQ(ReadFile(dir / "out+1.723"), expected);
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;
+  WavSpec spec;
+  const char* line;
+};
+
+TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
+  WavSpec stereo;
+  stereo.channels = 2;
+  WavSpec deep;
+  deep.bits = 24;
+  WavSpec foreign;
+  foreign.category = 2;
+  foreign.bits = 4;
+  foreign.compression = "some other coder";
+  WavSpec ours;
+  ours.category = 2;
+  ours.bits = 3;
+  ours.compression = "Halveron ADPCM 1991;8";
+  WavSpec bogusSize;
+  bogusSize.riffSize = 0xFFFFFFFF;
+  const RefusedCase cases[] = {
+      {"pcm to decompress", {}, WavSpec{}, "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
+      {"stereo to compress", {"-c"}, stereo, "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
+      {"24-bit to decimate", {"-v1"}, deep, "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
+      {"compressed to decimate", {"-v"}, ours, "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
+      {"foreign coder", {}, foreign, "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
+      {"bogus RIFF size", {"-c"}, bogusSize, "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: 5\n"},
+  };
+  for (const RefusedCase& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "src.wav", MakeWav(c.spec, Bytes(600, 1)));
+    std::vector<std::string> args = c.args;
+    args.push_back("-ssrc.wav");
+    args.push_back("-dout");
+    const RunResult r = RunTool(dir, args);
+    EXPECT_EQ(r.out, Banner(VCTOOL_BIN) + c.line) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_FALSE(FileExists(dir / "out")) << c.name;
+  }
+  // The second id text of this codec is accepted.
+  TempDir dir;
+  WriteFile(dir / "old.wav", MakeWav(ours, Bytes(600, 1)));
+  EXPECT_EQ(RunTool(dir, {"-sold.wav", "-dout"}).status, 0);
+}
+
+TEST(Riff, DestinationHeadersOfEveryOperation) {
+  TempDir dir;
+  WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 5)));
+  struct {
+    std::vector<std::string> args;
+    const char* file;
+    uint16_t category;
+    uint32_t rate;
+    uint16_t bits;
+  } cases[] = {
+      {{"-t", "-r"}, "utf3.wav", 1, 7200, 16},
+      {{"-t", "-r", "-w", "-dtone8"}, "tone8.wav", 1, 7200, 8},
+      {{"-t", "-r", "-z8000", "-dtone8k"}, "tone8k.wav", 1, 8000, 16},
+      {{"-t", "-r", "-i1", "-dtone14"}, "tone14.wav", 1, 14400, 16},
+      {{"-v", "-r", "-w", "-sin.raw", "-dv8"}, "v8.wav", 1, 7200, 8},
+      {{"-v3", "-r", "-sin.raw", "-dq"}, "q.wav", 1, 11025, 16},
+      {{"-c", "-2", "-r", "-sin.raw", "-dc2"}, "c2.dat", 2, 7200, 2},
+      {{"-c", "-r", "-z11025", "-sin.raw", "-dc3"}, "c3.dat", 2, 11025, 3},
+      {{"-i2", "-r", "-sin.raw", "-di2"}, "i2.wav", 1, 21100, 16},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = RunTool(dir, c.args);
+    ASSERT_EQ(r.status, 0) << r.out;
+    CheckedData(ReadFile(dir / c.file), c.category, c.rate, c.bits);
+  }
+  EXPECT_EQ(ReadFile(dir / "utf3.wav").size(), 44u + 576000u);
+}
+
+TEST(Riff, FullDeviceFailsAtTheHeader) {
+  TempDir dir;
+  WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 6)));
+  // -r forces the extension, so reach the device through a link.
+  ASSERT_EQ(::symlink("/dev/full", (dir / "full.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/full", (dir / "full.wav").c_str()), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-c", "-sin.raw", "-dfull", "-r"}, {"-t", "-r", "-dfull"}, {"-v", "-sin.raw", "-dfull", "-r"}}) {
+    const RunResult r = RunTool(dir, args);
+    EXPECT_NE(r.out.find("Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+}  // namespace
