@@ -1,0 +1,98 @@
+// Throughput of the voice codec's entry points on a speech-like signal.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <cstdint>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "codec/encoder.h"
+#include "codec/state.h"
+
+namespace {
+
+// Four seconds at 7200 Hz; a multiple of 48 so every depth sees whole frames.
+constexpr size_t kSamples = 7200 * 4;
+
+// Voiced speech in miniature: a gliding fundamental with a few formant-like
+// harmonics, a syllable-rate envelope and a little noise.
+std::vector<int16_t> SpeechLike() {
+  std::vector<int16_t> x(kSamples);
+  uint32_t noise = 12345;
+  double phase = 0.0;
+  for (size_t n = 0; n < kSamples; ++n) {
+    const double t = static_cast<double>(n) / 7200.0;
+    phase += 2.0 * std::numbers::pi * (120.0 + 30.0 * std::sin(2.0 * std::numbers::pi * 0.7 * t)) / 7200.0;
+    const double env = 0.55 + 0.45 * std::sin(2.0 * std::numbers::pi * 3.0 * t);
+    double v = 0.0;
+    const double amp[] = {1.0, 0.6, 0.45, 0.3, 0.2, 0.12};
+    for (int h = 0; h < 6; ++h) v += amp[h] * std::sin((h + 1) * phase);
+    noise = noise * 1664525u + 1013904223u;
+    v += 0.05 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+    x[n] = static_cast<int16_t>(std::lround(9000.0 * env * v));
+  }
+  return x;
+}
+
+using EncodeFn = uint32_t (*)(const int16_t*, uint16_t*);
+using DecodeFn = uint32_t (*)(uint16_t, uint16_t, uint16_t, int16_t*);
+
+struct Depth {
+  int16_t bits;
+  size_t frame;  // samples per code group
+  EncodeFn encode;
+  DecodeFn decode;
+};
+
+const Depth kDepths[] = {
+    {2, 24, HLCOM2BPS, HLDECOM2BPS},
+    {3, 16, HLCOM3BPS, HLDECOM3BPS},
+    {4, 12, HLCOM4BPS, HLDECOM4BPS},
+};
+
+const Depth& DepthOf(const benchmark::State& state) { return kDepths[state.range(0) - 2]; }
+
+void BM_Encode(benchmark::State& state) {
+  const Depth& d = DepthOf(state);
+  const std::vector<int16_t> pcm = SpeechLike();
+  std::vector<uint16_t> words(kSamples / d.frame * 3);
+  for (auto _ : state) {
+    HLCOMINIT(d.bits);
+    uint16_t* w = words.data();
+    for (size_t i = 0; i < kSamples; i += d.frame, w += 3) d.encode(pcm.data() + i, w);
+    benchmark::DoNotOptimize(words.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
+}
+
+void BM_Decode(benchmark::State& state) {
+  const Depth& d = DepthOf(state);
+  const std::vector<int16_t> pcm = SpeechLike();
+  // Two spare words so the last group can be passed as three words like
+  // everywhere else.
+  std::vector<uint16_t> words(kSamples / d.frame * 3 + 2);
+  HLCOMINIT(d.bits);
+  for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) d.encode(pcm.data() + i, &words[w]);
+  std::vector<int16_t> out(kSamples);
+  for (auto _ : state) {
+    HLDECOMINIT(0, d.bits, SLDUMMY);
+    size_t w = 0;
+    int16_t* o = out.data();
+    const size_t groups = kSamples / d.frame * 3;
+    while (w < groups) {
+      const uint32_t r = d.decode(words[w], words[w + 1], words[w + 2], o);
+      o += r >> 16;
+      w += r & 0xffff;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Encode)->DenseRange(2, 4)->ArgName("bits");
+BENCHMARK(BM_Decode)->DenseRange(2, 4)->ArgName("bits");
