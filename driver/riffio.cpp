@@ -1,10 +1,12 @@
 #include "driver/riffio.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "driver/settings.h"
 #include "driver/streams.h"
 #include "platform/file.h"
+#include "platform/signals.h"
 #include "riff/rifutil.h"
 
 VoiceFile SourceVoice{};
@@ -71,6 +73,7 @@ int32_t ReadVoiceSource(uint16_t count, void* buffer) {
   // The library answers a failed read like the end of the data; the file
   // layer's error number tells the two apart.
   if (n == 0 && count != 0 && platform::LastFileError() != 0) {
+    if (platform::LastFileError() == EINTR && platform::StopSignal() != 0) return -1;
     ReportError(775, platform::LastFileError(), "VF_ReadVoice");
     return -1;
   }

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "driver/riffio.h"
 #include "driver/settings.h"
 #include "platform/file.h"
+#include "platform/signals.h"
 
 int16_t ComBuf[kComBufWords];
 int16_t DecomBuf[kDecomBufWords];
@@ -46,7 +48,10 @@ int32_t ReadSource(uint16_t count, void* buffer) {
   if (RIFFFlag & kRiffSource) return ReadVoiceSource(count, buffer);
   const int64_t n = platform::FileRead(sf, buffer, count);
   if (n < 0) {
-    ReportError(758, platform::LastFileError(), "Read");
+    // A read cut short by a stop signal is the stop, not a failure.
+    if (!(platform::LastFileError() == EINTR && platform::StopSignal() != 0)) {
+      ReportError(758, platform::LastFileError(), "Read");
+    }
     return -1;
   }
   return static_cast<int32_t>(n);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/signals.h"
+
 namespace platform {
 namespace {
 
@@ -37,11 +39,13 @@ int PosixOpen(const char* path, unsigned flags) {
   return fd;
 }
 
+// A read interrupted by a stop signal gives up, so that a stop is not held
+// back by a source that delivers nothing (a pipe, a stalled network share).
 int64_t PosixRead(int handle, void* buffer, size_t count) {
   ssize_t n;
   do {
     n = ::read(handle, buffer, count);
-  } while (n < 0 && errno == EINTR);
+  } while (n < 0 && errno == EINTR && StopSignal() == 0);
   return n;
 }
 

@@ -31,7 +31,8 @@ void StopSignalsBegin() {
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
+  // No restart: a read waiting on a pipe returns, and the stop is seen.
+  sa.sa_flags = 0;
   for (int i = 0; i < 3; ++i) ::sigaction(kStopSignals[i], &sa, &gPrevious[i]);
   gInstalled = true;
 }
