@@ -33,47 +33,60 @@ inline void STOREHALVED(ConverterState& s, int16_t sample) {
 // Runs one block: consumes all count inputs, writes every output they
 // complete, returns how many. Output = floor(acc / 2^Shift), clamped. The
 // ring size equals T.
+//
+// For the length of the call the ring is unrolled into a straight window,
+// oldest sample first, so that the sums index it without wrapping; on return
+// the newest T samples go back into the ring exactly where storing them one
+// by one would have put them.
 template <int U, int D, int T, int Shift>
 uint16_t POLYPHASEBLOCK(const int16_t (&table)[U * T / 2], const int16_t* source, int16_t* destination,
                         uint16_t count) {
-  static_assert(T % 2 == 0 && U > 0 && D > 0, "two half-sums of T/2 products each");
+  static_assert(T % 2 == 0 && (T & (T - 1)) == 0 && T <= 64, "a power-of-two ring within INTERPLINE");
   constexpr unsigned kMask = T - 1;
   constexpr int kHalf = T / 2;
   constexpr int kLast = U * T / 2 - 1;  // index of the centre tap
+  constexpr int kWindow = T + 256;      // the line plus up to 256 new samples
 
-  ConverterState& s = gConverter;
   if (count == 0) return 0;
+  ConverterState& s = gConverter;
+  int16_t window[kWindow];
+  for (int m = 0; m < T; ++m) window[T - 1 - m] = s.INTERPLINE[(s.INTERPPOS + m) & kMask];
+  int newest = T - 1;  // window index of x[0]
+
   const int16_t* const end = source + count;
   int16_t* out = destination;
   int phase = s.INTERPPHASE;
   for (;;) {
     while (phase <= 0) {
-      if (source == end) {
-        s.INTERPPHASE = static_cast<int16_t>(phase);
-        return static_cast<uint16_t>(out - destination);
+      if (source == end) goto done;
+      if (newest == kWindow - 1) {
+        for (int m = 0; m < T; ++m) window[m] = window[kWindow - T + m];
+        newest = T - 1;
       }
-      STOREHALVED<T>(s, *source++);
+      window[++newest] = static_cast<int16_t>(*source++ >> 1);
       phase += U;
     }
-    const int p = U - phase;
-    phase -= D;
+    {
+      const int p = U - phase;
+      phase -= D;
 
-    // The newest T/2 samples meet the stored half read forward, the older
-    // T/2 the same half read backward, which supplies the mirrored half.
-    // With these tables no sum leaves the 32-bit range.
-    const unsigned pos = s.INTERPPOS;
-    const int16_t* const line = s.INTERPLINE;
-    const int16_t* const fwd = table + p;
-    const int16_t* const bwd = table + (kLast - p);
-    int32_t acc = 0;
-    for (int k = 0; k < kHalf; ++k) {
-      acc += static_cast<int32_t>(fwd[U * k]) * line[(pos + k) & kMask];
+      // The newest T/2 samples meet the stored half read forward, the older
+      // T/2 the same half read backward, which supplies the mirrored half.
+      // With these tables no sum leaves the 32-bit range.
+      const int16_t* const x = window + newest;  // x[-m] is m samples older
+      const int16_t* const fwd = table + p;
+      const int16_t* const bwd = table + (kLast - p);
+      int32_t acc = 0;
+      for (int k = 0; k < kHalf; ++k) acc += static_cast<int32_t>(fwd[U * k]) * x[-k];
+      for (int k = 0; k < kHalf; ++k) acc += static_cast<int32_t>(bwd[-U * k]) * x[-kHalf - k];
+      *out++ = CLAMP16(acc >> Shift);
     }
-    for (int k = 0; k < kHalf; ++k) {
-      acc += static_cast<int32_t>(bwd[-U * k]) * line[(pos + kHalf + k) & kMask];
-    }
-    *out++ = CLAMP16(acc >> Shift);
   }
+done:
+  s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & kMask);
+  for (int m = 0; m < T; ++m) s.INTERPLINE[(s.INTERPPOS + m) & kMask] = window[newest - m];
+  s.INTERPPHASE = static_cast<int16_t>(phase);
+  return static_cast<uint16_t>(out - destination);
 }
 
 }  // namespace resample_detail
