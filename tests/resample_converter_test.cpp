@@ -29,10 +29,31 @@ TEST_P(RoutineTest, MatchesDirectEvaluationOnRandomStream) {
   EXPECT_EQ(FeedOnce(r, input), expected);
 }
 
+// The ring discipline: each store moves the position one down, so the
+// newest sample sits at INTERPPOS and older ones follow it, wrapping; words
+// past the routine's ring stay untouched.
+TEST_P(RoutineTest, LineHoldsTheNewestHalvedSamples) {
+  const Routine& r = GetParam();
+  for (size_t n : {size_t{3}, size_t{1001}}) {
+    HLINTERPINIT();
+    const std::vector<int16_t> input = RandomSamples(n, 17);
+    FeedOnce(r, input);
+    const size_t ringMask = r.taps - 1;
+    ASSERT_EQ(gConverter.INTERPPOS, (r.taps - n % r.taps) % r.taps) << n;
+    for (size_t m = 0; m < static_cast<size_t>(r.taps); ++m) {
+      const int16_t expected = m < n ? input[n - 1 - m] >> 1 : 0;
+      EXPECT_EQ(gConverter.INTERPLINE[(gConverter.INTERPPOS + m) & ringMask], expected)
+          << n << " inputs, x[" << m << "]";
+    }
+    for (int i = r.taps; i < 64; ++i) EXPECT_EQ(gConverter.INTERPLINE[i], 0) << "word " << i;
+  }
+}
+
 TEST_P(RoutineTest, BlockSplittingDoesNotChangeOutput) {
   const Routine& r = GetParam();
   const std::vector<int16_t> input = RandomSamples(6000, 23);
   const std::vector<int16_t> whole = FeedOnce(r, input);
+  const ConverterState after = gConverter;
   for (uint32_t seed : {1u, 2u, 3u}) {
     std::mt19937 rng(seed);
     // Mostly short blocks, zero and one included, with the odd long one.
@@ -44,6 +65,8 @@ TEST_P(RoutineTest, BlockSplittingDoesNotChangeOutput) {
     }
     HLINTERPINIT();
     EXPECT_EQ(Feed(r, input, blocks), whole) << "seed " << seed;
+    // The line left behind is the same too, as a later caller may inspect it.
+    EXPECT_EQ(std::memcmp(&after, &gConverter, sizeof after), 0) << "seed " << seed;
   }
 }
 
