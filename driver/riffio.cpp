@@ -1,5 +1,7 @@
 #include "driver/riffio.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +40,10 @@ bool FitsOperation(const VoiceFile& voice) {
 }  // namespace
 
 int CheckRIFFSource() {
+  // Only a regular file is tested: looking into a pipe or a device would
+  // consume the bytes the operation is to read.
+  struct stat st {};
+  if (::stat(SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 0;
   if (IsRIFFile(SourceName.c_str()) == 0) return 0;
   const uint16_t status = VF_OpenVoice(&SourceVoice, SourceName.c_str(), 0, RIF_OPEN_READ);
   if (status != RIF_OK) return ReportError(642, status, "VF_OpenVoice");
