@@ -44,7 +44,18 @@ int CheckRIFFSource() {
   // consume the bytes the operation is to read.
   struct stat st {};
   if (::stat(SourceName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 0;
-  if (IsRIFFile(SourceName.c_str()) == 0) return 0;
+  platform::SetLastFileError(0);
+  if (IsRIFFile(SourceName.c_str()) == 0) {
+    // A file that could not be looked into is not known to be raw: taking a
+    // WAV for raw samples would turn its header into noise. A file that
+    // cannot be opened at all is left to the operation's own open.
+    const int error = platform::LastFileError();
+    if (error == 0) return 0;
+    const int probe = platform::FileOpen(SourceName.c_str(), platform::kFileRead);
+    if (probe < 0) return 0;
+    platform::FileClose(probe);
+    return ReportError(640, error, "IsRIFFile");
+  }
   const uint16_t status = VF_OpenVoice(&SourceVoice, SourceName.c_str(), 0, RIF_OPEN_READ);
   if (status != RIF_OK) return ReportError(642, status, "VF_OpenVoice");
 

@@ -1,0 +1,273 @@
+// Every failure of the file layer, in every operation and stream form, is
+// reported, closes what was opened and leaves a destination that holds only
+// what was written before the failure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "codec/state.h"
+#include "driver/operations.h"
+#include "tests/fault_file_ops.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+Outcome RunInProcess(const std::vector<std::string>& args) {
+  std::vector<std::string> storage = {"vctool"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  // Each run is a fresh program: the codec's coefficients start at zero.
+  gCodec = CodecState{};
+  gCodec.SLCALLBACK = SLDUMMY;
+  ::testing::internal::CaptureStdout();
+  Outcome o;
+  o.status = VctoolMain(static_cast<int>(storage.size()), argv.data());
+  o.out = ::testing::internal::GetCapturedStdout();
+  return o;
+}
+
+// The line numbers the driver reports from.
+const std::set<int> kKnownLines = {530, 539, 568, 570, 583, 598, 607, 640, 642, 664, 666, 685, 687,
+                                   708, 710, 745, 750, 758, 775, 787, 796, 862, 982, 995, 1420, 1654, 1882};
+
+std::vector<int> ErrorLines(const std::string& out) {
+  std::vector<int> lines;
+  for (size_t at = out.find("Error -- "); at != std::string::npos; at = out.find("Error -- ", at + 1)) {
+    const size_t l = out.find("Line: ", at);
+    if (l != std::string::npos) lines.push_back(std::atoi(out.c_str() + l + 6));
+  }
+  return lines;
+}
+
+std::string FirstErrorLine(const std::string& out) {
+  const size_t at = out.find("Error -- ");
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+Bytes Words(size_t n, uint32_t seed) {
+  Bytes b(n * 2);
+  for (uint8_t& x : b) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 20);
+  return b;
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> setup;  // a run that makes the source, if any
+  std::vector<std::string> args;   // the run under test
+  const char* destination;         // file name the run writes
+  size_t header;                   // 0 raw, 44 or 88 RIFF
+};
+
+// Sources are made once per scenario by the tool itself (no faults then).
+class FaultWalk : public ::testing::TestWithParam<Scenario> {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "in.723", Words(1500, 1));
+    WriteFile(dir_ / "in.raw", Words(4000, 2));
+    const Scenario& s = GetParam();
+    if (!s.setup.empty()) {
+      ASSERT_EQ(RunInProcess(Absolute(s.setup)).status, 0);
+    }
+  }
+
+  std::vector<std::string> Absolute(const std::vector<std::string>& args) const {
+    std::vector<std::string> out;
+    for (const std::string& a : args) {
+      if (a.size() > 2 && (a.compare(0, 2, "-s") == 0 || a.compare(0, 2, "-d") == 0)) {
+        out.push_back(a.substr(0, 2) + (dir_ / a.substr(2)));
+      } else {
+        out.push_back(a);
+      }
+    }
+    return out;
+  }
+
+  // The destination after a failed run: a prefix of the clean result, and a
+  // RIFF file whose sizes agree with what it holds.
+  void CheckDestination(const Bytes& clean, const std::string& what) {
+    const Scenario& s = GetParam();
+    const std::string path = dir_ / s.destination;
+    if (!FileExists(path)) return;
+    const Bytes f = ReadFile(path);
+    if (s.header == 0) {
+      ASSERT_LE(f.size(), clean.size()) << what;
+      EXPECT_TRUE(std::equal(f.begin(), f.end(), clean.begin())) << what;
+      return;
+    }
+    if (f.size() < s.header) return;  // the header itself failed; what was written stays
+    EXPECT_EQ(Le32(f, 4), f.size() - 8) << what;
+    const uint32_t n = Le32(f, s.header - 4);
+    EXPECT_EQ(s.header + n + (n & 1), f.size()) << what;
+    ASSERT_LE(f.size() - (n & 1), clean.size()) << what;
+    EXPECT_TRUE(std::equal(f.begin() + static_cast<long>(s.header), f.begin() + static_cast<long>(s.header + n),
+                           clean.begin() + static_cast<long>(s.header)))
+        << what;
+  }
+
+  TempDir dir_;
+};
+
+TEST_P(FaultWalk, EveryFailureIsReportedAndLeavesValidFiles) {
+  const Scenario& s = GetParam();
+  const std::vector<std::string> args = Absolute(s.args);
+  int counts[5];
+  Bytes clean;
+  {
+    FaultFileOps ops(Fault{});
+    const Outcome o = RunInProcess(args);
+    ASSERT_EQ(o.status, 0) << o.out;
+    for (int k = 0; k < 5; ++k) counts[k] = ops.calls(static_cast<FileCall>(k));
+    EXPECT_TRUE(ops.open_handles().empty());
+    clean = ReadFile(dir_ / s.destination);
+  }
+  const int errors[5] = {EACCES, EIO, ENOSPC, EIO, EIO};
+  std::ostringstream table;
+  for (int k = 0; k < 5; ++k) {
+    std::set<int> picks;
+    for (int n = 1; n <= std::min(counts[k], 6); ++n) picks.insert(n);
+    for (int n : {counts[k] / 2, counts[k] - 1, counts[k]}) {
+      if (n > 0) picks.insert(n);
+    }
+    for (bool shortWrite : {false, true}) {
+      if (shortWrite && k != static_cast<int>(FileCall::kWrite)) continue;
+      for (int n : picks) {
+        std::remove((dir_ / s.destination).c_str());
+        Fault fault{static_cast<FileCall>(k), n, errors[k], shortWrite};
+        FaultFileOps ops(fault);
+        const Outcome o = RunInProcess(args);
+        std::ostringstream what;
+        what << s.name << ": " << (shortWrite ? "short " : "") << FileCallName(fault.call) << " #" << n << " ("
+             << ops.log().size() << " calls)\n"
+             << o.out;
+        ASSERT_TRUE(ops.fired()) << what.str();
+        EXPECT_TRUE(ops.open_handles().empty()) << what.str() << "left open: " << ops.open_handles().begin()->second;
+        if (o.status == 0) {
+          // The library got over the failure (another way of reading the
+          // same header): then nothing may be lost.
+          EXPECT_TRUE(ErrorLines(o.out).empty()) << what.str();
+          EXPECT_EQ(ReadFile(dir_ / s.destination), clean) << what.str();
+          table << "  " << FileCallName(fault.call) << " #" << n << ": recovered\n";
+          continue;
+        }
+        EXPECT_EQ(o.status, 1) << what.str();
+        const std::vector<int> lines = ErrorLines(o.out);
+        ASSERT_FALSE(lines.empty()) << what.str();
+        for (int line : lines) EXPECT_TRUE(kKnownLines.count(line)) << what.str();
+        // A failed close comes after the timing line; everything else stops before it.
+        if (fault.call != FileCall::kClose) {
+          EXPECT_EQ(o.out.find("Time delta"), std::string::npos) << what.str();
+        }
+        // After the failure only size fields and a pad byte may still be written.
+        for (const WriteRecord& w : ops.writes()) {
+          if (w.after_fault && w.written > 0 && ops.PathOf(w.handle).find(s.destination) != std::string::npos) {
+            EXPECT_TRUE(s.header != 0 && (w.count == 4 || w.count == 1)) << what.str() << "late write of " << w.count;
+          }
+        }
+        CheckDestination(clean, what.str());
+        table << "  " << (shortWrite ? "short " : "") << FileCallName(fault.call) << " #" << n << ": "
+              << FirstErrorLine(o.out) << "\n";
+      }
+    }
+  }
+  std::printf("%s\n%s", s.name, table.str().c_str());
+}
+
+const Scenario kScenarios[] = {
+    {"DecompressRawToRaw", {}, {"-sin.723", "-dout.raw"}, "out.raw", 0},
+    {"DecompressRiffToRiff", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout", "-r", "-i3"}, "out.wav", 44},
+    {"CompressRawToRiff", {}, {"-c", "-sin.raw", "-dout", "-r"}, "out.dat", 88},
+    {"CompressRiffToRaw", {"-t", "-dsrc", "-r"}, {"-c", "-4", "-ssrc.wav", "-dout.723"}, "out.723", 0},
+    {"DecimateRawToRiff", {}, {"-v1", "-sin.raw", "-dout", "-r", "-w"}, "out.wav", 44},
+    {"DecimateRiffToRaw", {"-t", "-dsrc", "-r"}, {"-v2", "-ssrc.wav", "-dout.raw"}, "out.raw", 0},
+    {"TestPatternToRaw", {}, {"-t", "-dout.raw"}, "out.raw", 0},
+    {"TestPatternToRiff", {}, {"-t1", "-i2", "-r", "-dout"}, "out.wav", 44},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, FaultWalk, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lines of the most common failures, exactly.
+struct ExactCase {
+  const char* name;
+  std::vector<std::string> setup;
+  std::vector<std::string> args;
+  FileCall call;
+  const char* file;  // the call is the which-th of its kind on this file
+  int which;
+  int error;
+  bool short_write;
+  const char* line;
+};
+
+TEST(Faults, CommonFailuresGiveTheirLines) {
+  const ExactCase cases[] = {
+      {"raw source cannot be opened", {}, {"-sin.723", "-dout.raw"}, FileCall::kOpen, "in.723", 2, EACCES, false,
+       "Error -- Open, Module: vctool, Line: 745, Code: 13"},
+      {"raw destination cannot be created", {}, {"-sin.723", "-dout.raw"}, FileCall::kOpen, "out.raw", 1, ENOSPC,
+       false, "Error -- Open, Module: vctool, Line: 539, Code: 28"},
+      {"raw source read fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kRead, "in.723", 3, EIO, false,
+       "Error -- Read, Module: vctool, Line: 758, Code: 5"},
+      {"raw write fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 2, EIO, false,
+       "Error -- Write, Module: vctool, Line: 583, Code: 5"},
+      {"raw disk fills up", {}, {"-c", "-sin.raw", "-dout.723"}, FileCall::kWrite, "out.723", 3, 0, true,
+       "Error -- Write, Module: vctool, Line: 583, Code: 28"},
+      {"raw destination close fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kClose, "out.raw", 1, EIO, false,
+       "Error -- Close, Module: vctool, Line: 598, Code: 5"},
+      {"RIFF header cannot be written", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kWrite, "out.dat", 1, ENOSPC,
+       false, "Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: 3"},
+      {"RIFF destination cannot be created", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kOpen, "out.dat", 1,
+       EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: -32763"},
+      {"RIFF data write fails", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kWrite, "out.dat", 6, EIO, false,
+       "Error -- VF_WriteVoice, Module: vctool, Line: 568"},
+      {"RIFF size patch cannot seek", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kSeek, "out.dat", 3, EIO, false,
+       "Error -- VF_CloseVoice, Module: vctool, Line: 607, Code: 4"},
+      {"RIFF source cannot be opened", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kOpen,
+       "src.dat", 2, EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32763"},
+      {"RIFF source read fails", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kRead,
+       "src.dat", 6, EIO, false, "Error -- VF_ReadVoice, Module: vctool, Line: 775, Code: 5"},
+      {"RIFF test cannot read", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kRead,
+       "src.dat", 1, EIO, false, "Error -- IsRIFFile, Module: vctool, Line: 640, Code: 5"},
+  };
+  for (const ExactCase& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "in.723", Words(1500, 3));
+    WriteFile(dir / "in.raw", Words(4000, 4));
+    auto absolute = [&](std::vector<std::string> args) {
+      for (std::string& a : args) {
+        if (a.size() > 2 && (a.compare(0, 2, "-s") == 0 || a.compare(0, 2, "-d") == 0)) a = a.substr(0, 2) + (dir / a.substr(2));
+      }
+      return args;
+    };
+    if (!c.setup.empty()) {
+      ASSERT_EQ(RunInProcess(absolute(c.setup)).status, 0) << c.name;
+    }
+    int n;
+    {
+      FaultFileOps probe(Fault{});
+      ASSERT_EQ(RunInProcess(absolute(c.args)).status, 0) << c.name;
+      n = probe.NthOn(c.call, c.file, c.which);
+      if (getenv("VCTOOL_FAULT_LOG")) {
+        for (const CallRecord& r : probe.log()) std::printf("%s %s\n", FileCallName(r.call), r.path.c_str());
+      }
+    }
+    ASSERT_GT(n, 0) << c.name;
+    FaultFileOps ops(Fault{c.call, n, c.error, c.short_write});
+    const Outcome o = RunInProcess(absolute(c.args));
+    EXPECT_EQ(FirstErrorLine(o.out), c.line) << c.name << "\n" << o.out;
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_TRUE(ops.open_handles().empty()) << c.name;
+  }
+}
+
+}  // namespace
