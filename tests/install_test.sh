@@ -10,7 +10,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/vctool bin/vctool-short share/man/man1/vctool.1 share/man/man1/vctool-short.1; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
-"$prefix/bin/vctool" '?' | grep -q "Usage <Source File>" || { echo "installed vctool does not run"; exit 1; }
+usage=$("$prefix/bin/vctool" '?' || true)
+grep -q "Usage <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
