@@ -27,9 +27,11 @@ uint16_t IsRIFFile(const char* name) {
   // sizes are unusable: opening it then fails with a status the user sees,
   // instead of the file being taken silently for raw samples.
   unsigned char head[12];
-  bool found = mmioRead(h, head, sizeof head) == static_cast<int32_t>(sizeof head) &&
-               rif::Get32(head) == rif::kRiff && rif::Get32(head + 8) == rif::kWave;
-  if (!found && mmioSeek(h, 0, SEEK_SET) == 0) {
+  const bool whole = mmioRead(h, head, sizeof head) == static_cast<int32_t>(sizeof head);
+  bool found = whole && rif::Get32(head) == rif::kRiff && rif::Get32(head + 8) == rif::kWave;
+  // Other leading chunks may come first; a file that cannot even give 12
+  // bytes holds no chunk to search, and a failed read is not tried again.
+  if (whole && !found && mmioSeek(h, 0, SEEK_SET) == 0) {
     SubchunkHead riff{};
     riff.Id = rif::kWave;
     found = mmioDescend(h, &riff, nullptr, RIF_FIND_RIFF) == RIF_OK;

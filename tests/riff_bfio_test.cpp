@@ -36,6 +36,9 @@ struct OpenCase {
   bool keepsOld;     // the old content is still there afterwards
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 const OpenCase kOpenCases[] = {
     {"Read", RIF_OPEN_READ, true, true, true, false, true, true},
     {"Write", RIF_OPEN_WRITE, true, true, false, true, true, false},

@@ -101,6 +101,7 @@ struct FaultyFiles {
   static inline int64_t write_budget = -1;  // bytes still writable; -1: no limit
   static inline int seeks_left = -1;        // seeks before they fail; -1: never
   static inline bool fail_read = false;
+  static inline int reads_to_fail = 0;  // fail this many reads, then go on
   static inline bool fail_close = false;
   static inline size_t read_piece = 0;  // deliver reads in pieces this large; 0: whole
 
@@ -111,6 +112,7 @@ struct FaultyFiles {
     write_budget = -1;
     seeks_left = -1;
     fail_read = false;
+    reads_to_fail = 0;
     fail_close = false;
     read_piece = 0;
   }
@@ -124,6 +126,10 @@ struct FaultyFiles {
   static int64_t Read(int h, void* buf, size_t n) {
     ++calls;
     if (fail_read) return -1;
+    if (reads_to_fail > 0) {
+      --reads_to_fail;
+      return -1;
+    }
     if (read_piece != 0 && n > read_piece) n = read_piece;
     return platform::PosixFileOps().read(h, buf, n);
   }

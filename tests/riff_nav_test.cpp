@@ -254,6 +254,9 @@ struct DescendCase {
   int64_t position = 0;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const DescendCase& c, std::ostream* os) { *os << c.name; }
+
 const Bytes kFmt = Chunk("fmt ", riff_test::PcmFormat(16, 7200));
 
 std::vector<DescendCase> DescendCases() {

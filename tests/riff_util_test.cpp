@@ -51,6 +51,9 @@ struct RiffCheck {
   uint16_t answer;
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const RiffCheck& c, std::ostream* os) { *os << c.name; }
+
 const Bytes kBody = Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", Seq(4))});
 
 std::vector<RiffCheck> RiffChecks() {
@@ -95,6 +98,13 @@ TEST_F(RiffTest, IsRIFFileFailures) {
   FaultyFiles::fail_close = false;
   FaultyFiles::fail_read = true;
   EXPECT_EQ(IsRIFFile(path.c_str()), 0);
+  FaultyFiles::fail_read = false;
+  // One failed read is the answer: a file that could not be looked into is
+  // not declared a RIFF file by a second attempt, and the error stays known.
+  platform::SetLastFileError(0);
+  FaultyFiles::reads_to_fail = 1;
+  EXPECT_EQ(IsRIFFile(path.c_str()), 0);
+  EXPECT_NE(platform::LastFileError(), 0);
 }
 
 TEST_F(RiffTest, BrokenWaveIsFoundButDoesNotOpen) {

@@ -202,6 +202,9 @@ struct ReadCase {
   Bytes data = {};  // everything VF_ReadVoice hands out
 };
 
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 const Bytes kPcm16 = Chunk("fmt ", PcmFormat(16, 7200));
 const Bytes kRez3 = Chunk("fmt ", CompressedFormat(3, 7200));
 
