@@ -56,19 +56,25 @@ int CheckRIFFSource() {
     platform::FileClose(probe);
     return ReportError(640, error, "IsRIFFile");
   }
+  const int16_t op = CompressionOperation;
+  const bool judged = op != kOpTestPattern0 && op != kOpTestPattern1;
+  uint16_t line = 708, closeLine = 710;
+  const char* message = "Invalid RIFF Format for Compressiion";
+  if (op == kOpDecompress) {
+    line = 664, closeLine = 666, message = "Invalid RIFF Format for Decompression";
+  } else if (op != kOpCompress) {
+    line = 685, closeLine = 687, message = "Invalid RIFF Format for Decimation";
+  }
+
   const uint16_t status = VF_OpenVoice(&SourceVoice, SourceName.c_str(), 0, RIF_OPEN_READ);
+  // A WAVE file of a format category the library does not know (24-bit and
+  // multi-channel files often use the extensible one) is a format that does
+  // not fit, like any other; the library has closed it already.
+  if (status == RIF_ERR_UNSUPPORTED && judged) return ReportError(line, 0, message);
   if (status != RIF_OK) return ReportError(642, status, "VF_OpenVoice");
 
-  const int16_t op = CompressionOperation;
-  if (op != kOpTestPattern0 && op != kOpTestPattern1) {
+  if (judged) {
     if (!FitsOperation(SourceVoice)) {
-      uint16_t line = 708, closeLine = 710;
-      const char* message = "Invalid RIFF Format for Compressiion";
-      if (op == kOpDecompress) {
-        line = 664, closeLine = 666, message = "Invalid RIFF Format for Decompression";
-      } else if (op != kOpCompress) {
-        line = 685, closeLine = 687, message = "Invalid RIFF Format for Decimation";
-      }
       ReportError(line, 0, message);
       const uint16_t closed = VF_CloseVoice(&SourceVoice);
       if (closed != RIF_OK) ReportError(closeLine, closed, "VF_CloseVoice");
