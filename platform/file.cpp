@@ -28,6 +28,15 @@ int PosixOpen(const char* path, unsigned flags) {
   do {
     fd = ::open(path, oflags, mode);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    // A folder is no file to read samples from.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
+  }
   if (fd >= 0 && fd <= 2) {
     // Keep the standard stream numbers free, so output never lands in a file.
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
