@@ -145,9 +145,19 @@ uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count) {
   return n < 0 ? 0 : static_cast<uint16_t>(n);
 }
 
+// Every step is tried even when one before it failed: a file left open
+// would leak its handle and keep the sizes of a written file unpatched, and
+// the RIFF size can still be right when only the data chunk's could not be
+// completed.
 uint16_t VF_CloseVoice(VoiceFile* voice) {
   if (voice == nullptr) return RIF_ERR_BADPARAM;
-  if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK) return RIF_ERR_SEEK;
-  if (mmioAscend(voice->Handle, &voice->Riff, 0) != RIF_OK) return RIF_ERR_SEEK;
-  return mmioClose(voice->Handle, 0) == RIF_OK ? RIF_OK : RIF_ERR_WRITE;
+  uint16_t status = RIF_OK;
+  if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK) {
+    status = RIF_ERR_SEEK;
+    // The RIFF chunk ends where the file ends, wherever the failed step left it.
+    mmioSeek(voice->Handle, 0, SEEK_END);
+  }
+  if (mmioAscend(voice->Handle, &voice->Riff, 0) != RIF_OK) status = RIF_ERR_SEEK;
+  if (mmioClose(voice->Handle, 0) != RIF_OK && status == RIF_OK) status = RIF_ERR_WRITE;
+  return status;
 }

@@ -3,6 +3,7 @@
 // what was written before the failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -95,7 +96,7 @@ class FaultWalk : public ::testing::TestWithParam<Scenario> {
 
   // The destination after a failed run: a prefix of the clean result, and a
   // RIFF file whose sizes agree with what it holds.
-  void CheckDestination(const Bytes& clean, const std::string& what) {
+  void CheckDestination(const Bytes& clean, const std::string& what, bool sizesFailed) {
     const Scenario& s = GetParam();
     const std::string path = dir_ / s.destination;
     if (!FileExists(path)) return;
@@ -105,7 +106,7 @@ class FaultWalk : public ::testing::TestWithParam<Scenario> {
       EXPECT_TRUE(std::equal(f.begin(), f.end(), clean.begin())) << what;
       return;
     }
-    if (f.size() < s.header) return;  // the header itself failed; what was written stays
+    if (sizesFailed) return;  // reported; what was written stays
     EXPECT_EQ(Le32(f, 4), f.size() - 8) << what;
     const uint32_t n = Le32(f, s.header - 4);
     EXPECT_EQ(s.header + n + (n & 1), f.size()) << what;
@@ -164,17 +165,23 @@ TEST_P(FaultWalk, EveryFailureIsReportedAndLeavesValidFiles) {
         const std::vector<int> lines = ErrorLines(o.out);
         ASSERT_FALSE(lines.empty()) << what.str();
         for (int line : lines) EXPECT_TRUE(kKnownLines.count(line)) << what.str();
-        // A failed close comes after the timing line; everything else stops before it.
-        if (fault.call != FileCall::kClose) {
+        // Closing comes after the timing line; every other failure stops before it.
+        const std::set<int> closing = {598, 607, 787, 796};
+        const bool failedClosing =
+            std::all_of(lines.begin(), lines.end(), [&](int line) { return closing.count(line) != 0; });
+        if (!failedClosing) {
           EXPECT_EQ(o.out.find("Time delta"), std::string::npos) << what.str();
         }
         // After the failure only size fields and a pad byte may still be written.
         for (const WriteRecord& w : ops.writes()) {
           if (w.after_fault && w.written > 0 && ops.PathOf(w.handle).find(s.destination) != std::string::npos) {
-            EXPECT_TRUE(s.header != 0 && (w.count == 4 || w.count == 1)) << what.str() << "late write of " << w.count;
+            EXPECT_TRUE(s.header != 0 && w.count <= 4) << what.str() << "late write of " << w.count;
           }
         }
-        CheckDestination(clean, what.str());
+        // Sizes are checked unless writing the header or the sizes themselves failed.
+        const bool sizesFailed = std::any_of(lines.begin(), lines.end(),
+                                             [](int line) { return line == 530 || line == 570 || line == 607; });
+        CheckDestination(clean, what.str(), sizesFailed);
         table << "  " << (shortWrite ? "short " : "") << FileCallName(fault.call) << " #" << n << ": "
               << FirstErrorLine(o.out) << "\n";
       }
@@ -228,14 +235,14 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
        false, "Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: 3"},
       {"RIFF destination cannot be created", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kOpen, "out.dat", 1,
        EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: -32763"},
-      {"RIFF data write fails", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kWrite, "out.dat", 6, EIO, false,
+      {"RIFF data write fails", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kWrite, "out.dat", 7, EIO, false,
        "Error -- VF_WriteVoice, Module: vctool, Line: 568"},
-      {"RIFF size patch cannot seek", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kSeek, "out.dat", 3, EIO, false,
+      {"RIFF size patch cannot seek", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kSeek, "out.dat", -1, EIO, false,
        "Error -- VF_CloseVoice, Module: vctool, Line: 607, Code: 4"},
       {"RIFF source cannot be opened", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kOpen,
        "src.dat", 2, EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32763"},
       {"RIFF source read fails", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kRead,
-       "src.dat", 6, EIO, false, "Error -- VF_ReadVoice, Module: vctool, Line: 775, Code: 5"},
+       "src.dat", -1, EIO, false, "Error -- VF_ReadVoice, Module: vctool, Line: 775, Code: 5"},
       {"RIFF test cannot read", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kRead,
        "src.dat", 1, EIO, false, "Error -- IsRIFFile, Module: vctool, Line: 640, Code: 5"},
   };

@@ -52,6 +52,12 @@ std::string FaultFileOps::PathOf(int handle) const {
 }
 
 int FaultFileOps::NthOn(FileCall call, const std::string& suffix, int which) const {
+  if (which < 0) {
+    // Counted from the last such call.
+    int total = 0;
+    for (int w = 1; NthOn(call, suffix, w) != 0; ++w) total = w;
+    return total + which + 1 > 0 ? NthOn(call, suffix, total + which + 1) : 0;
+  }
   int n = 0;
   for (const CallRecord& r : log_) {
     if (r.call != call) continue;

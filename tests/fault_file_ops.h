@@ -44,7 +44,7 @@ class FaultFileOps {
   const std::vector<WriteRecord>& writes() const { return writes_; }
   const std::vector<CallRecord>& log() const { return log_; }
   // The per-kind number n of the which-th (1-based) call of that kind on a
-  // file whose name ends in suffix; 0 when there is none.
+  // file whose name ends in suffix (-1: the last one); 0 when there is none.
   int NthOn(FileCall call, const std::string& suffix, int which) const;
   std::string PathOf(int handle) const;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,7 +83,8 @@ inline Bytes CompressedFormat(uint16_t bits, uint32_t rate, const char* id = "HA
   Bytes b = PcmFormat(bits, rate, 1, 2);
   Put16(b, 0);
   char text[41] = {};
-  std::strncpy(text, id, sizeof text);
+  // A text of 41 characters fills the field without its terminator.
+  std::memcpy(text, id, std::min(std::strlen(id), sizeof text));
   b.insert(b.end(), text, text + sizeof text);
   return b;
 }

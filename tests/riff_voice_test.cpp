@@ -379,32 +379,34 @@ TEST_F(Voice, WriteFailureIsZero) {
   EXPECT_EQ(Le32(ReadFile(Path("w.wav")), 40), 2u);
 }
 
-TEST_F(Voice, CloseFailuresLeaveTheFileOpen) {
-  // Whatever makes an ascent fail, the close answers a seek error and leaves
-  // the file open; these failures leave the file where a retry can finish.
+TEST_F(Voice, CloseFailuresAreReportedYetTheFileIsClosed) {
+  // A failed step is reported, and the steps after it are still taken: a
+  // file left open would leak its handle and keep its sizes unpatched.
   VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
   ASSERT_EQ(VF_OpenVoice(&v, Path("c.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abcd", 4), 4);
   FaultyFiles::seeks_left = 0;
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "data ascent";
-  EXPECT_EQ(FaultyFiles::open_handles, 1);
-  FaultyFiles::seeks_left = 3;  // the data ascent needs three
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "RIFF ascent";
-  EXPECT_EQ(FaultyFiles::open_handles, 1);
+  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "no seek works";
+  EXPECT_EQ(FaultyFiles::open_handles, 0);
   FaultyFiles::seeks_left = -1;
-  FaultyFiles::fail_close = true;
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
-  FaultyFiles::fail_close = false;
-  EXPECT_EQ(ReadFile(Path("c.wav")), Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", Seq(4, 'a'))})));
 
   ASSERT_EQ(VF_OpenVoice(&v, Path("d.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abc", 3), 3);
-  FaultyFiles::write_budget = 4;
+  FaultyFiles::write_budget = 4;  // the data size goes in, the pad byte does not
   EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "data pad byte";
-  EXPECT_EQ(FaultyFiles::open_handles, 1);
+  EXPECT_EQ(FaultyFiles::open_handles, 0);
   FaultyFiles::write_budget = -1;
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
-  EXPECT_EQ(ReadFile(Path("d.wav")), Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", Seq(3, 'a'))})));
+  const Bytes d = ReadFile(Path("d.wav"));
+  ASSERT_EQ(d.size(), 47u);
+  EXPECT_EQ(Le32(d, 40), 3u);
+
+  ASSERT_EQ(VF_OpenVoice(&v, Path("e.wav").c_str(), 0, kCreate), RIF_OK);
+  ASSERT_EQ(VF_WriteVoice(&v, "abcd", 4), 4);
+  FaultyFiles::fail_close = true;
+  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
+  FaultyFiles::fail_close = false;
+  // The sizes were complete before the close failed.
+  EXPECT_EQ(ReadFile(Path("e.wav")), Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", Seq(4, 'a'))})));
 }
 
 TEST_F(Voice, IsRIFFileLeavesTheFileForOpening) {
