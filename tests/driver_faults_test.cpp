@@ -70,6 +70,8 @@ struct Scenario {
   size_t header;                   // 0 raw, 44 or 88 RIFF
 };
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 // Sources are made once per scenario by the tool itself (no faults then).
 class FaultWalk : public ::testing::TestWithParam<Scenario> {
  protected:

@@ -13,9 +13,8 @@ struct ReportCase {
   const char* report;
 };
 
-const std::string kDefaultTail =
-    "Interpolation: No\nSB Conversion: No\nDecimation: No\nUnmake SB Conversion: No\n"
-    "Source Byte in a Word Reversal: No\nDestination Byte in a Word Reversal: No\n";
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
 
 const ReportCase kReportCases[] = {
     {"NoArguments", {},

@@ -87,6 +87,8 @@ struct StreamCase {
   size_t words;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.bits << " bits, -i" << c.interp << ", " << c.words << " words"; }
+
 class DecompressStream : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(DecompressStream, MatchesDirectDecodingAcrossBlocks) {

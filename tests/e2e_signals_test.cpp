@@ -173,8 +173,10 @@ TEST(Signals, HangupStopsTheTestPatternAtABlock) {
     while (::read(master, buf, sizeof buf) > 0) {
     }
   });
-  for (int i = 0; i < 2000 && ReadFile(dir / "tone.wav").size() < 1000; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  // Before the operation starts a hang-up still ends the process the usual
+  // way, so wait until the tone is being written (slow under sanitizers).
+  for (int i = 0; i < 20000 && ReadFile(dir / "tone.wav").size() < 1000; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ::kill(pid, SIGHUP);
   int status = 0;
