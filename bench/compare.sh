@@ -64,7 +64,7 @@ measure() {
   echo "$c $r"
 }
 
-printf '%-34s %10s %10s %9s %11s %8s\n' "job" "vctool" "short" "peer" "vctool/peer" "RSS KiB"
+printf '%-42s %8s %8s %8s %11s %8s\n' "job" "vctool" "short" "peer" "vctool/peer" "RSS KiB"
 row() {  # row <label> <samples> <peer cpu or -> <vctool args...>
   local label=$1 n=$2 peer=$3; shift 3
   local l s
@@ -80,7 +80,7 @@ row() {  # row <label> <samples> <peer cpu or -> <vctool args...>
   else
     mp="-"; ratio="-"
   fi
-  printf '%-34s %10.1f %10.1f %9s %11s %8s\n' "$label" "$ml" "$ms" "$mp" "$ratio" "${l[1]}"
+  printf '%-42s %8.1f %8.1f %8s %11s %8s\n' "$label" "$ml" "$ms" "$mp" "$ratio" "${l[1]}"
 }
 peer_cpu() {  # peer_cpu <samples> <command...>: median cpu seconds, or - on failure
   local r
