@@ -29,15 +29,7 @@ class DecimateOperation final : public Operation {
     const uint16_t k = mode_.decimate(DecomBuf, ComBuf, static_cast<uint16_t>(a));
     samples_ += k;
     if (DestinationByteRevFlag) ByteRev(ComBuf, k, ComBuf);
-    int failed;
-    if (SBFlag) {
-      SBConvert(reinterpret_cast<uint8_t*>(ComBuf), k, ComBuf);
-      failed = WriteDestination(k, ComBuf);
-    } else {
-      WordsToFileOrder(ComBuf, k);
-      failed = WriteDestination(static_cast<uint16_t>(k * 2), ComBuf);
-    }
-    return failed ? BlockResult::kWriteFailed : BlockResult::kWritten;
+    return WriteOutputSamples(ComBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
   }
 
   // The output count taken back to the source's play time.

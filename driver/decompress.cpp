@@ -9,17 +9,13 @@
 #include "driver/streams.h"
 #include "driver/transforms.h"
 #include "resample/converter.h"
-#include "resample/interpolators.h"
 
 namespace {
 
 using DecodeFn = uint32_t (*)(uint16_t, uint16_t, uint16_t, int16_t*);
-using InterpFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 
 // Decoder entry points by bits per sample.
 const DecodeFn DecomFunc[5] = {nullptr, nullptr, HLDECOM2BPS, HLDECOM3BPS, HLDECOM4BPS};
-// Interpolators by InterpFlag.
-const InterpFn InterpFunc[5] = {nullptr, HLINTERPBUF_144, HLINTERPBUF_211, HLINTERPBUF_11025, HLINTERPBUF_22050};
 
 // Handed to the decoder, which starts with silence recognition off and so
 // never calls it.
@@ -47,7 +43,7 @@ class DecompressOperation final : public Operation {
     if (a < 3) return BlockResult::kExhausted;
 
     const DecodeFn decode = DecomFunc[BitsPerSample];
-    const InterpFn interpolate = InterpFunc[InterpFlag];
+    const InterpolatorFn interpolate = InterpolatorFor(InterpFlag);
     uint16_t b = 0;
     uint16_t f = 0;
     do {
@@ -60,15 +56,7 @@ class DecompressOperation final : public Operation {
     } while (b + 3 <= a && f + 72 <= kDecomBufWords);
 
     if (DestinationByteRevFlag) ByteRev(DecomBuf, f, DecomBuf);
-    int failed;
-    if (SBFlag) {
-      SBConvert(reinterpret_cast<uint8_t*>(DecomBuf), f, DecomBuf);
-      failed = WriteDestination(f, DecomBuf);
-    } else {
-      WordsToFileOrder(DecomBuf, f);
-      failed = WriteDestination(static_cast<uint16_t>(f * 2), DecomBuf);
-    }
-    if (failed) return BlockResult::kWriteFailed;
+    if (WriteOutputSamples(DecomBuf, f) != 0) return BlockResult::kWriteFailed;
 
     carried_ = static_cast<uint16_t>(a - b);
     if (b < a) std::memmove(ComBuf, ComBuf + b, carried_ * sizeof(int16_t));

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "resample/interpolators.h"
 
 bool StopRequested() { return platform::StopSignal() != 0 || platform::KeyWaiting(); }
 
@@ -20,6 +21,21 @@ void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs) {
   const int64_t ratio = playTimeMs * 1000 / divisor;
   std::printf("\nTime delta:  %lld  Play Time:  %lld  Ratio (x1000):  %lld\n\n", static_cast<long long>(deltaMs),
               static_cast<long long>(playTimeMs), static_cast<long long>(ratio));
+}
+
+int WriteOutputSamples(int16_t* samples, uint16_t count) {
+  if (SBFlag) {
+    SBConvert(reinterpret_cast<uint8_t*>(samples), count, samples);
+    return WriteDestination(count, samples);
+  }
+  WordsToFileOrder(samples, count);
+  return WriteDestination(static_cast<uint16_t>(count * 2), samples);
+}
+
+InterpolatorFn InterpolatorFor(int16_t interpFlag) {
+  static const InterpolatorFn table[5] = {nullptr, HLINTERPBUF_144, HLINTERPBUF_211, HLINTERPBUF_11025,
+                                          HLINTERPBUF_22050};
+  return interpFlag >= 1 && interpFlag <= 4 ? table[interpFlag] : nullptr;
 }
 
 int32_t ReadSampleBlock(int16_t* buffer, uint16_t count) {

@@ -36,6 +36,14 @@ int64_t BasePlayTime(uint64_t samples);
 // Prints "\nTime delta: ..." for the interval and the play time.
 void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs);
 
+// Writes count output samples: as unsigned 8-bit samples under -w
+// (converted in place), else as 16-bit words. 0, or 1 after a failed write.
+int WriteOutputSamples(int16_t* samples, uint16_t count);
+
+// The interpolator of an interpolation choice 1..4, or nullptr for 0.
+using InterpolatorFn = uint16_t (*)(const int16_t* source, int16_t* destination, uint16_t count);
+InterpolatorFn InterpolatorFor(int16_t interpFlag);
+
 // Reads one block of 16-bit words (count words) or 8-bit samples into buffer
 // at position at and returns the number of samples now there (widened and,
 // with -b, byte-swapped), 0 at the end, -1 after a read failure.

@@ -1,13 +1,13 @@
 // The 1440 Hz test tone: a full-scale sine at a fifth of the sample rate.
 #include <cstring>
 
+#include "driver/frame.h"
 #include "driver/operations.h"
 #include "driver/settings.h"
 #include "driver/streams.h"
 #include "driver/transforms.h"
 #include "platform/signals.h"
 #include "resample/converter.h"
-#include "resample/interpolators.h"
 
 namespace {
 
@@ -15,9 +15,6 @@ namespace {
 // form is exact.
 constexpr int16_t PatternTab[5] = {0, 31232, 19200, -19200, -31232};
 constexpr uint16_t kPatternBlock = 60;
-
-using InterpFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
-const InterpFn InterpFunc[5] = {nullptr, HLINTERPBUF_144, HLINTERPBUF_211, HLINTERPBUF_11025, HLINTERPBUF_22050};
 
 }  // namespace
 
@@ -31,7 +28,7 @@ int TestPattern(uint16_t seconds, uint16_t rate) {
   for (uint16_t i = 0; i < kPatternBlock; ++i) ComBuf[i] = PatternTab[i % 5];
   const uint32_t limit = static_cast<uint32_t>(seconds) * rate;
   uint32_t count = 0;
-  const InterpFn interpolate = InterpFunc[InterpFlag];
+  const InterpolatorFn interpolate = InterpolatorFor(InterpFlag);
   if (interpolate) HLINTERPINIT();
   do {
     // No key test here, but a stop signal still ends the run cleanly.
@@ -47,15 +44,7 @@ int TestPattern(uint16_t seconds, uint16_t rate) {
       std::memcpy(DecomBuf, ComBuf, kPatternBlock * sizeof(int16_t));
     }
     count += k;
-    int failed;
-    if (SBFlag) {
-      SBConvert(reinterpret_cast<uint8_t*>(DecomBuf), k, DecomBuf);
-      failed = WriteDestination(k, DecomBuf);
-    } else {
-      WordsToFileOrder(DecomBuf, k);
-      failed = WriteDestination(static_cast<uint16_t>(k * 2), DecomBuf);
-    }
-    if (failed) {
+    if (WriteOutputSamples(DecomBuf, k) != 0) {
       CloseSource();
       return 1;
     }
