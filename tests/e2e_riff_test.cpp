@@ -239,6 +239,29 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
   EXPECT_EQ(RunTool(dir, {"-sold.wav", "-dout"}).status, 0);
 }
 
+TEST(Riff, OddSourcesForTheOtherOperations) {
+  TempDir dir;
+  // A compressed file that declares a depth this codec does not have.
+  WavSpec five;
+  five.category = 2;
+  five.bits = 5;
+  five.compression = "HALVERON;ADPCM;8";
+  WriteFile(dir / "five.wav", MakeWav(five, Bytes(60, 3)));
+  RunResult r = RunTool(dir, {"-sfive.wav", "-dout.raw"});
+  EXPECT_NE(r.out.find("Bits Per Sample: 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error -- Error in BPS selection, Module: vctool, Line: 982\n"), std::string::npos);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(FileExists(dir / "out.raw"));
+
+  // The test pattern opens a RIFF source of its default name without judging
+  // it and never reads it; its destination of the same name is then written.
+  WriteFile(dir / "utf3.vce", MakeWav(five, Bytes(60, 3)));
+  r = RunTool(dir, {"-t"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(ReportOf(r.out).find("Source file"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "utf3.vce").size(), 576000u);
+}
+
 TEST(Riff, DestinationHeadersOfEveryOperation) {
   TempDir dir;
   WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 5)));
