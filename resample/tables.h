@@ -5,6 +5,13 @@
 // outer end, the last entry the centre tap; the mirrored half is never
 // stored. The four sinc tables are generated at build time from their rule
 // (tools/gentables.cpp); the two short symmetric-decimator tables are fixed.
+//
+// The generator also derives phase rows from the sinc tables for the vector
+// paths of the polyphase routines: row p holds the T taps of phase p,
+//   g[p], g[p + u], ..., g[p + u (T - 1)],
+// with g the full prototype, so tap m of the row meets the sample m steps
+// older than the newest. The half tables stay what the rule defines; the rows
+// are only a second arrangement of the same numbers.
 #pragma once
 
 #include <cstdint>
@@ -38,3 +45,10 @@ extern const int16_t DECIMTABHALF[SYMTAPS / 2];
 // Q16, 16 words, both variants: HLDECIMBUFQRTR44100, a 32-tap filter taken at
 // every fourth input.
 extern const int16_t DECIMTABQRTR[SYMTAPS / 2];
+
+// Phase rows, u x T words each, in the Q format of the table they come from.
+extern const int16_t INTERPROWS2[2 * INTERPTAPS];     // HLINTERPBUF_144
+extern const int16_t INTERPROWS3[3 * INTERPTAPS];     // HLINTERPBUF_211
+extern const int16_t INTERPROWS49[49 * INTERPTAPS];   // HLINTERPBUF_11025, HLINTERPBUF_22050
+extern const int16_t DECIMROWS11025[32 * DECIMTAPS11025];  // HLDECIMBUF_11025
+extern const int16_t DECIMROWS22050[16 * DECIMTAPS22050];  // HLDECIMBUF_22050

@@ -9,6 +9,13 @@
 // integer tables are fixed by it; the converter itself never sees floating
 // point. The output is meant to follow the declarations of resample/tables.h,
 // whose array bounds then check the lengths written here.
+//
+// Each half table is followed by the phase rows derived from it for the
+// vector paths: the full prototype g, mirrored half included, regrouped so
+// that the T taps one output meets are contiguous, in the order of the
+// samples they meet, newest first:
+//   row p = g[p], g[p + u], ..., g[p + u * (T - 1)],  p = 0 .. u - 1.
+// An output is then one straight dot product of its row against the line.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -37,13 +44,50 @@ std::vector<int16_t> HalfSinc(const TableRule& rule) {
   return half;
 }
 
-bool WriteTable(FILE* f, const TableRule& rule) {
-  const std::vector<int16_t> half = HalfSinc(rule);
-  std::fprintf(f, "\n// %s\nconst int16_t %s[%zu] = {", rule.comment, rule.name, half.size());
-  for (size_t i = 0; i < half.size(); ++i) {
-    std::fprintf(f, "%s%6d,", i % 10 == 0 ? "\n   " : "", half[i]);
+// Phase rows of one routine that reads a half table as `phases` phases of
+// `taps` taps each (phases x taps is the prototype's full length).
+struct RowsRule {
+  const char* name;
+  const char* comment;
+  int phases;  // u of the routine
+  int taps;    // T of the routine
+};
+
+std::vector<int16_t> PhaseRows(const std::vector<int16_t>& half, const RowsRule& rows) {
+  const int length = 2 * static_cast<int>(half.size());
+  std::vector<int16_t> out;
+  for (int p = 0; p < rows.phases; ++p) {
+    for (int m = 0; m < rows.taps; ++m) {
+      const int j = p + rows.phases * m;
+      out.push_back(half[j < length / 2 ? j : length - 1 - j]);
+    }
+  }
+  return out;
+}
+
+bool WriteArray(FILE* f, const char* comment, const char* qualifiers, const char* name,
+                const std::vector<int16_t>& words) {
+  std::fprintf(f, "\n// %s\n%sconst int16_t %s[%zu] = {", comment, qualifiers, name, words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::fprintf(f, "%s%6d,", i % 10 == 0 ? "\n   " : "", words[i]);
   }
   return std::fprintf(f, "\n};\n") > 0;
+}
+
+bool WriteTable(FILE* f, const TableRule& rule, const RowsRule* rows, size_t rowCount) {
+  const std::vector<int16_t> half = HalfSinc(rule);
+  bool ok = WriteArray(f, rule.comment, "", rule.name, half);
+  for (size_t i = 0; i < rowCount; ++i) {
+    if (rows[i].phases * rows[i].taps != rule.length) {
+      std::fprintf(stderr, "vctool-gentables: %s does not cover %s\n", rows[i].name, rule.name);
+      return false;
+    }
+    // Aligned to a cache line, so a row of 32 taps never straddles two.
+    char comment[160];
+    std::snprintf(comment, sizeof comment, "%s: %d rows of %d taps", rows[i].comment, rows[i].phases, rows[i].taps);
+    ok = WriteArray(f, comment, "alignas(64) ", rows[i].name, PhaseRows(half, rows[i])) && ok;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -59,13 +103,28 @@ int main(int argc, char** argv) {
   // The short 49-phase and decimation tables are scaled down so that the
   // gain per phase stays near one with half the taps (the short decimator
   // even a little above it).
-  const TableRule rules[] = {
-      {"INTERPTAB2", "Q15 half of the x2 interpolation prototype", 2, 2 * taps, 32767.0},
-      {"INTERPTAB3", "Q15 half of the x3 interpolation prototype", 3, 3 * taps, 32767.0},
-      {"INTERPTAB49", "Q15 half of the 49-phase interpolation prototype", 49, 49 * taps,
-       longFilter ? 32767.0 : 32767.0 * 47 / 49},
-      {"DECIMTAB", "Q15 half of the polyphase decimation prototype, cut-off at 1/49 of its Nyquist", 49,
-       longFilter ? 1024 : 512, longFilter ? 32767.0 * 29 / 49 : 32767.0 * 31 / 49},
+  struct Generated {
+    TableRule rule;
+    RowsRule rows[2];
+    size_t rowCount;
+  };
+  const Generated tables[] = {
+      {{"INTERPTAB2", "Q15 half of the x2 interpolation prototype", 2, 2 * taps, 32767.0},
+       {{"INTERPROWS2", "Q15 phase rows of INTERPTAB2 for HLINTERPBUF_144", 2, taps}},
+       1},
+      {{"INTERPTAB3", "Q15 half of the x3 interpolation prototype", 3, 3 * taps, 32767.0},
+       {{"INTERPROWS3", "Q15 phase rows of INTERPTAB3 for HLINTERPBUF_211", 3, taps}},
+       1},
+      {{"INTERPTAB49", "Q15 half of the 49-phase interpolation prototype", 49, 49 * taps,
+        longFilter ? 32767.0 : 32767.0 * 47 / 49},
+       {{"INTERPROWS49", "Q15 phase rows of INTERPTAB49 for HLINTERPBUF_11025 and HLINTERPBUF_22050", 49,
+         taps}},
+       1},
+      {{"DECIMTAB", "Q15 half of the polyphase decimation prototype, cut-off at 1/49 of its Nyquist", 49,
+        longFilter ? 1024 : 512, longFilter ? 32767.0 * 29 / 49 : 32767.0 * 31 / 49},
+       {{"DECIMROWS11025", "Q15 phase rows of DECIMTAB for HLDECIMBUF_11025", 32, taps},
+        {"DECIMROWS22050", "Q16 phase rows of DECIMTAB for HLDECIMBUF_22050", 16, 2 * taps}},
+       2},
   };
 
   FILE* f = std::fopen(argv[2], "w");
@@ -74,7 +133,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = std::fprintf(f, "// Generated by vctool-gentables %s; do not edit.\n", argv[1]) > 0;
-  for (const TableRule& rule : rules) ok = WriteTable(f, rule) && ok;
+  for (const Generated& t : tables) ok = WriteTable(f, t.rule, t.rows, t.rowCount) && ok;
   ok = std::fclose(f) == 0 && ok;
   if (!ok) std::fprintf(stderr, "vctool-gentables: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;
