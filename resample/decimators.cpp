@@ -2,9 +2,10 @@
 
 #include "resample/blockproc.h"
 #include "resample/tables.h"
+#include "resample/vectorblocks.h"
 
 using resample_detail::CLAMP16;
-using resample_detail::POLYPHASEBLOCK;
+using resample_detail::POLYPHASEROUTINE;
 using resample_detail::STOREHALVED;
 
 namespace {
@@ -43,6 +44,27 @@ uint16_t SYMMETRICBLOCK(const int16_t (&table)[SYMTAPS / 2], const int16_t* sour
   return static_cast<uint16_t>(out - destination);
 }
 
+// A symmetric decimator on the selected path. Wide: the table's sums may
+// pass 32 bits, and the vector path must widen before adding lanes up.
+template <unsigned DueMask, unsigned DueValue, bool Wide>
+uint16_t SYMMETRICROUTINE(const int16_t (&table)[SYMTAPS / 2], const int16_t* source, int16_t* destination,
+                          uint16_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+  using namespace resample_detail;
+  if (count != 0) {
+    switch (gVectorPath) {
+      case VectorPath::kAvx2:
+        return SYMMETRICVECTOR<Avx2Kernels, DueMask, DueValue, Wide>(table, source, destination, count);
+      case VectorPath::kSse41:
+        return SYMMETRICVECTOR<Sse41Kernels, DueMask, DueValue, Wide>(table, source, destination, count);
+      case VectorPath::kScalar:
+        break;
+    }
+  }
+#endif
+  return SYMMETRICBLOCK<DueMask, DueValue>(table, source, destination, count);
+}
+
 }  // namespace
 
 void HLDECIMINIT() { HLINTERPINIT(); }
@@ -52,17 +74,17 @@ void HLDECIMINIT() { HLINTERPINIT(); }
 // same low-pass, by coefficient / 65536.
 
 uint16_t HLDECIMBUF_11025(const int16_t* source, int16_t* destination, uint16_t count) {
-  return POLYPHASEBLOCK<32, 49, DECIMTAPS11025, 14>(DECIMTAB, source, destination, count);
+  return POLYPHASEROUTINE<32, 49, DECIMTAPS11025, 14>(DECIMTAB, DECIMROWS11025, source, destination, count);
 }
 
 uint16_t HLDECIMBUF_22050(const int16_t* source, int16_t* destination, uint16_t count) {
-  return POLYPHASEBLOCK<16, 49, DECIMTAPS22050, 15>(DECIMTAB, source, destination, count);
+  return POLYPHASEROUTINE<16, 49, DECIMTAPS22050, 15>(DECIMTAB, DECIMROWS22050, source, destination, count);
 }
 
 uint16_t HLDECIMBUFHALF22050(const int16_t* source, int16_t* destination, uint16_t count) {
-  return SYMMETRICBLOCK<1u, 1u>(DECIMTABHALF, source, destination, count);
+  return SYMMETRICROUTINE<1u, 1u, true>(DECIMTABHALF, source, destination, count);
 }
 
 uint16_t HLDECIMBUFQRTR44100(const int16_t* source, int16_t* destination, uint16_t count) {
-  return SYMMETRICBLOCK<3u, 0u>(DECIMTABQRTR, source, destination, count);
+  return SYMMETRICROUTINE<3u, 0u, false>(DECIMTABQRTR, source, destination, count);
 }

@@ -1,8 +1,11 @@
-// The contract every converter routine keeps, checked for all eight of them,
-// and the converter state's initialisation and silence test.
+// The contract every converter routine keeps, checked for all eight of them
+// on every path this processor runs, and the converter state's
+// initialisation and silence test.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <tuple>
 
 #include "resample_test_routines.h"
 
@@ -10,10 +13,21 @@ namespace {
 
 using namespace resample_test;
 
-class RoutineTest : public ::testing::TestWithParam<Routine> {
+class RoutineTest : public ::testing::TestWithParam<std::tuple<Routine, VectorPath>> {
  protected:
-  void SetUp() override { HLINTERPINIT(); }
+  void SetUp() override {
+    ASSERT_TRUE(path_.selected());
+    HLINTERPINIT();
+  }
+  const Routine& routine() const { return std::get<0>(GetParam()); }
+
+ private:
+  ScopedPath path_{std::get<1>(GetParam())};
 };
+
+std::string RoutinePathName(const ::testing::TestParamInfo<RoutineTest::ParamType>& info) {
+  return RoutineName(std::get<0>(info.param)) + "_" + PathName(std::get<1>(info.param));
+}
 
 // Outputs written after the first n inputs since initialisation.
 int64_t OutputsAfter(const Routine& r, int64_t n) {
@@ -22,7 +36,7 @@ int64_t OutputsAfter(const Routine& r, int64_t n) {
 }
 
 TEST_P(RoutineTest, MatchesDirectEvaluationOnRandomStream) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   const std::vector<int16_t> input = RandomSamples(5000, 11);
   const std::vector<int16_t> expected = Reference(r, input);
   ASSERT_EQ(static_cast<int64_t>(expected.size()), OutputsAfter(r, 5000));
@@ -33,7 +47,7 @@ TEST_P(RoutineTest, MatchesDirectEvaluationOnRandomStream) {
 // newest sample sits at INTERPPOS and older ones follow it, wrapping; words
 // past the routine's ring stay untouched.
 TEST_P(RoutineTest, LineHoldsTheNewestHalvedSamples) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   for (size_t n : {size_t{3}, size_t{1001}}) {
     HLINTERPINIT();
     const std::vector<int16_t> input = RandomSamples(n, 17);
@@ -50,7 +64,7 @@ TEST_P(RoutineTest, LineHoldsTheNewestHalvedSamples) {
 }
 
 TEST_P(RoutineTest, BlockSplittingDoesNotChangeOutput) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   const std::vector<int16_t> input = RandomSamples(6000, 23);
   const std::vector<int16_t> whole = FeedOnce(r, input);
   const ConverterState after = gConverter;
@@ -71,7 +85,7 @@ TEST_P(RoutineTest, BlockSplittingDoesNotChangeOutput) {
 }
 
 TEST_P(RoutineTest, ZeroCountReadsWritesAndChangesNothing) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   const std::vector<int16_t> input = RandomSamples(37, 5);
   FeedOnce(r, input);
   const ConverterState before = gConverter;
@@ -82,7 +96,7 @@ TEST_P(RoutineTest, ZeroCountReadsWritesAndChangesNothing) {
 }
 
 TEST_P(RoutineTest, OneSampleCallsFollowTheRatio) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   const std::vector<int16_t> input = RandomSamples(400, 9);
   std::vector<uint16_t> perCall;
   Feed(r, input, std::vector<size_t>(input.size(), 1), &perCall);
@@ -102,7 +116,7 @@ TEST_P(RoutineTest, OneSampleCallsFollowTheRatio) {
 // Full-scale inputs whose signs follow the coefficients an output meets drive
 // it beyond the 16-bit range; it must clamp, not wrap, for every phase.
 TEST_P(RoutineTest, FullScaleFollowingCoefficientSignsClamps) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   const std::vector<int32_t> g = FullPrototype(r);
   const int phases = r.symmetric ? 1 : r.u;
   int clampedPhases = 0;
@@ -136,16 +150,18 @@ TEST_P(RoutineTest, FullScaleFollowingCoefficientSignsClamps) {
 }
 
 TEST_P(RoutineTest, ConstantOneIsStoredAsZero) {
-  const Routine& r = GetParam();
+  const Routine& r = routine();
   const std::vector<int16_t> ones(300, 1);
   for (int16_t out : FeedOnce(r, ones)) ASSERT_EQ(out, 0);
   EXPECT_EQ(HLINTERPCHECK(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Interpolators, RoutineTest, ::testing::ValuesIn(kInterpolators),
-                         [](const auto& info) { return RoutineName(info.param); });
-INSTANTIATE_TEST_SUITE_P(Decimators, RoutineTest, ::testing::ValuesIn(kDecimators),
-                         [](const auto& info) { return RoutineName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Interpolators, RoutineTest,
+                         ::testing::Combine(::testing::ValuesIn(kInterpolators), ::testing::ValuesIn(AvailablePaths())),
+                         RoutinePathName);
+INSTANTIATE_TEST_SUITE_P(Decimators, RoutineTest,
+                         ::testing::Combine(::testing::ValuesIn(kDecimators), ::testing::ValuesIn(AvailablePaths())),
+                         RoutinePathName);
 
 TEST(ConverterState, InitClearsLinePositionAndPhase) {
   for (int16_t& w : gConverter.INTERPLINE) w = -5;

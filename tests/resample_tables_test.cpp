@@ -68,6 +68,23 @@ TEST(Tables, SincTablesFollowTheirRule) {
   }
 }
 
+// The vector paths read each output's taps from one row: tap m of row p must
+// be g[p + u m] of the full prototype, mirrored half included.
+TEST(Tables, PhaseRowsRegroupTheFullPrototype) {
+  for (const Routine* group : {kInterpolators, kDecimators}) {
+    for (int i = 0; i < 4; ++i) {
+      const Routine& r = group[i];
+      if (r.symmetric) continue;
+      const std::vector<int32_t> g = FullPrototype(r);
+      for (int p = 0; p < r.u; ++p) {
+        for (int m = 0; m < r.taps; ++m) {
+          ASSERT_EQ(r.rows[p * r.taps + m], g[p + r.u * m]) << r.name << " phase " << p << " tap " << m;
+        }
+      }
+    }
+  }
+}
+
 // Gain at zero frequency per phase: the sum of the phase's taps over the
 // scale at which the routine weighs them (2^(shift + 1) with the halving).
 std::vector<double> PhaseGains(const Routine& r) {
