@@ -1,19 +1,30 @@
 // Throughput of the converter routines at the block sizes the program feeds
 // them: the interpolators 16 or 24 samples per call from the decoder and 60
 // from the test pattern, the decimators one block per call that yields 64
-// outputs. Interpolators count output samples, decimators input samples.
+// outputs. Every routine runs on each path this processor offers, so the
+// scalar reference and the vector paths are measured side by side.
+//
+// items_per_second counts input samples; the "outputs" counter gives the
+// output rate. On a shared machine run with repetitions and read the best
+// run: the time of the "min" aggregate, the rates of the "max" one, e.g.
+//   bench_d_long --benchmark_filter=HL --benchmark_repetitions=7
+//     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "resample/converter.h"
 #include "resample/decimators.h"
 #include "resample/interpolators.h"
-#include "resample/converter.h"
+#include "resample/vectorpath.h"
 
 namespace {
 
+using resample_detail::VectorPath;
 using RoutineFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 
 // A long speech-like stream (noise through a gentle low-pass) that the
@@ -33,39 +44,63 @@ const std::vector<int16_t>& Source() {
   return samples;
 }
 
-void Run(benchmark::State& state, RoutineFn fn, bool countOutputs) {
+void Run(benchmark::State& state, RoutineFn fn, VectorPath path, uint16_t block) {
+  if (!resample_detail::SELECTVECTORPATH(path)) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
   const std::vector<int16_t>& src = Source();
-  const auto block = static_cast<uint16_t>(state.range(0));
   std::vector<int16_t> out(block * 4 + 8);
   HLINTERPINIT();
   size_t at = 0;
-  int64_t items = 0;
+  int64_t outputs = 0;
   for (auto _ : state) {
     if (at + block > src.size()) at = 0;
-    const uint16_t written = fn(src.data() + at, out.data(), block);
+    outputs += fn(src.data() + at, out.data(), block);
     benchmark::DoNotOptimize(out.data());
-    items += countOutputs ? written : block;
+    benchmark::ClobberMemory();
     at += block;
   }
-  state.SetItemsProcessed(items);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
+  state.counters["outputs"] = benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate);
+  resample_detail::SELECTVECTORPATH(resample_detail::BESTVECTORPATH());
 }
 
-void BM_HLINTERPBUF_144(benchmark::State& s) { Run(s, HLINTERPBUF_144, true); }
-void BM_HLINTERPBUF_211(benchmark::State& s) { Run(s, HLINTERPBUF_211, true); }
-void BM_HLINTERPBUF_11025(benchmark::State& s) { Run(s, HLINTERPBUF_11025, true); }
-void BM_HLINTERPBUF_22050(benchmark::State& s) { Run(s, HLINTERPBUF_22050, true); }
-void BM_HLDECIMBUF_11025(benchmark::State& s) { Run(s, HLDECIMBUF_11025, false); }
-void BM_HLDECIMBUF_22050(benchmark::State& s) { Run(s, HLDECIMBUF_22050, false); }
-void BM_HLDECIMBUFHALF22050(benchmark::State& s) { Run(s, HLDECIMBUFHALF22050, false); }
-void BM_HLDECIMBUFQRTR44100(benchmark::State& s) { Run(s, HLDECIMBUFQRTR44100, false); }
+struct Case {
+  const char* name;
+  RoutineFn fn;
+  std::vector<uint16_t> blocks;
+};
+
+const bool kRegistered = [] {
+  const Case cases[] = {
+      {"HLINTERPBUF_144", HLINTERPBUF_144, {16, 24, 60}},
+      {"HLINTERPBUF_211", HLINTERPBUF_211, {16, 24, 60}},
+      {"HLINTERPBUF_11025", HLINTERPBUF_11025, {16, 24, 60}},
+      {"HLINTERPBUF_22050", HLINTERPBUF_22050, {16, 24, 60}},
+      {"HLDECIMBUF_11025", HLDECIMBUF_11025, {98}},
+      {"HLDECIMBUF_22050", HLDECIMBUF_22050, {196}},
+      {"HLDECIMBUFHALF22050", HLDECIMBUFHALF22050, {128}},
+      {"HLDECIMBUFQRTR44100", HLDECIMBUFQRTR44100, {256}},
+  };
+  const struct {
+    VectorPath path;
+    const char* name;
+  } paths[] = {{VectorPath::kScalar, "scalar"}, {VectorPath::kSse41, "sse41"}, {VectorPath::kAvx2, "avx2"}};
+  const auto best = static_cast<int>(resample_detail::BESTVECTORPATH());
+  for (const Case& c : cases) {
+    for (const auto& p : paths) {
+      if (static_cast<int>(p.path) > best) continue;
+      for (uint16_t block : c.blocks) {
+        const std::string name = std::string("BM_") + c.name + "/" + p.name + "/" + std::to_string(block);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [fn = c.fn, path = p.path, block](benchmark::State& s) { Run(s, fn, path, block); })
+            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+            ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+      }
+    }
+  }
+  return true;
+}();
 
 }  // namespace
-
-BENCHMARK(BM_HLINTERPBUF_144)->Arg(16)->Arg(24)->Arg(60);
-BENCHMARK(BM_HLINTERPBUF_211)->Arg(16)->Arg(24)->Arg(60);
-BENCHMARK(BM_HLINTERPBUF_11025)->Arg(16)->Arg(24)->Arg(60);
-BENCHMARK(BM_HLINTERPBUF_22050)->Arg(16)->Arg(24)->Arg(60);
-BENCHMARK(BM_HLDECIMBUF_11025)->Arg(98);
-BENCHMARK(BM_HLDECIMBUF_22050)->Arg(196);
-BENCHMARK(BM_HLDECIMBUFHALF22050)->Arg(128);
-BENCHMARK(BM_HLDECIMBUFQRTR44100)->Arg(256);
