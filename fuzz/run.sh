@@ -14,8 +14,9 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVCTOOL_FUZZ=ON -DVCT
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzz_voice_read -j"$(nproc)"
 
-# New inputs go to a working corpus in the build folder, so the seeds kept in
-# the repository stay the few hand-made files.
+# New inputs go to a working corpus in the build folder. The repository keeps
+# the hand-made seeds and, as regression inputs, the minimised corpus of a
+# ten-minute run (voice_read_regression).
 work="$build/fuzz-corpus/voice_read"
 artifacts="$build/fuzz-artifacts/"
 mkdir -p "$work" "$artifacts"
@@ -23,4 +24,4 @@ mkdir -p "$work" "$artifacts"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 "$build/fuzz/fuzz_voice_read" -max_total_time="$seconds" -timeout=10 -detect_leaks=1 -print_final_stats=1 \
-  -artifact_prefix="$artifacts" "$work" "$here/corpus/voice_read"
+  -artifact_prefix="$artifacts" "$work" "$here/corpus/voice_read" "$here/corpus/voice_read_regression"
