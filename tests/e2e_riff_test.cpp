@@ -148,9 +148,9 @@ TEST(Riff, EightBitPcmSourceIsWidenedUnsigned) {
     u8.push_back(static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) + 0x80));
     widened.push_back(static_cast<int16_t>((s >> 8) * 256));
   }
-  WavSpec spec;
-  spec.bits = 8;
-  WriteFile(dir / "u8.wav", MakeWav(spec, u8));
+  WavSpec form;
+  form.bits = 8;
+  WriteFile(dir / "u8.wav", MakeWav(form, u8));
   WriteFile(dir / "wide.raw", SamplesToBytes(widened));
   const RunResult r = RunTool(dir, {"-c", "-su8.wav", "-du8.723"});
   ASSERT_EQ(r.status, 0) << r.out;
@@ -195,7 +195,7 @@ TEST(Riff, SourcesWithOtherChunksAndLongerFormats) {
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;
-  WavSpec spec;
+  WavSpec form;
   const char* line;
 };
 
@@ -224,7 +224,7 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
   };
   for (const RefusedCase& c : cases) {
     TempDir dir;
-    WriteFile(dir / "src.wav", MakeWav(c.spec, Bytes(600, 1)));
+    WriteFile(dir / "src.wav", MakeWav(c.form, Bytes(600, 1)));
     std::vector<std::string> args = c.args;
     args.push_back("-ssrc.wav");
     args.push_back("-dout");
