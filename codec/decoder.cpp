@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "codec/fixedpoint.h"
+#include "codec/modes.h"
+#include "codec/paths.h"
 #include "codec/predictor.h"
 #include "codec/reconstruct.h"
 #include "codec/state.h"
@@ -24,38 +26,37 @@ int16_t HLDECOMONE(int16_t M, int16_t L) {
 
 namespace {
 
-// One decoder mode: bits per code, its marker word and its tables.
-struct Mode {
-  unsigned bits;
-  uint16_t mark;
-  const int16_t* steps;
-  const int16_t* levels;
-};
-
-inline constexpr Mode kMode2 = {2, SLMARK2, STEPTAB2, LEVELTAB2};
-inline constexpr Mode kMode3 = {3, SLMARK3, STEPTAB3, LEVELTAB3};
-inline constexpr Mode kMode4 = {4, SLMARK4, STEPTAB4, LEVELTAB4};
-
 constexpr uint32_t Result(unsigned samples, unsigned words) { return (samples << 16) | words; }
 
 // Decodes codes First .. First + Count - 1 of the group g into out. Every
 // shift is a constant of the instantiation.
-template <const Mode& Md, unsigned First, unsigned Count>
+template <unsigned Bits, unsigned First, unsigned Count>
 inline void DecodeCodes(uint64_t g, int16_t* out) {
-  constexpr uint64_t mask = (uint64_t{1} << Md.bits) - 1;
+#if VCTOOL_X86_KERNELS
+  if (gCodecPath != CodecPath::Portable && KernelsTakeState()) {
+    if (gCodecPath == CodecPath::Avx2) {
+      codec_vector::avx2::Decode<Bits, Count>(g >> (Bits * First), out + First);
+    } else {
+      codec_vector::sse41::Decode<Bits, Count>(g >> (Bits * First), out + First);
+    }
+    return;
+  }
+#endif
+  using Md = CodecMode<Bits>;
+  constexpr uint64_t mask = (uint64_t{1} << Bits) - 1;
   [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) {
-    ((out[First + J] = HLDECOMONE(Md.steps[(g >> (Md.bits * (First + J))) & mask],
-                                  Md.levels[(g >> (Md.bits * (First + J))) & mask])),
+    ((out[First + J] = HLDECOMONE(Md::steps[(g >> (Bits * (First + J))) & mask],
+                                  Md::levels[(g >> (Bits * (First + J))) & mask])),
      ...);
   }(std::make_integer_sequence<unsigned, Count>{});
 }
 
-template <const Mode& Md>
+template <unsigned Bits>
 uint32_t DecodeGroup(uint16_t w0, uint16_t w1, uint16_t w2, int16_t* out) {
-  // Codes that end in w0, in w0 or w1, and in any of the three words.
-  constexpr unsigned n0 = 16 / Md.bits;
-  constexpr unsigned n1 = 32 / Md.bits;
-  constexpr unsigned n2 = 48 / Md.bits;
+  constexpr uint16_t mark = CodecMode<Bits>::mark;
+  constexpr unsigned n0 = kCodesThroughWord0<Bits>;
+  constexpr unsigned n1 = kCodesThroughWord1<Bits>;
+  constexpr unsigned n2 = kCodesPerGroup<Bits>;
 
   if (gCodec.SLPENDING) {
     // The marker ended the previous group; this word is its count.
@@ -64,38 +65,43 @@ uint32_t DecodeGroup(uint16_t w0, uint16_t w1, uint16_t w2, int16_t* out) {
     return Result(0, 1);
   }
   const bool enabled = gCodec.SLENABLE != 0;
-  if (enabled && w0 == Md.mark) {
+  if (enabled && w0 == mark) {
     HLDECOMRESET();
     gCodec.SLCALLBACK(w1);
     return Result(0, 2);
   }
   const uint64_t g = uint64_t{w0} | (uint64_t{w1} << 16) | (uint64_t{w2} << 32);
-  DecodeCodes<Md, 0, n0>(g, out);
-  if (enabled && w1 == Md.mark) {
+  if (!enabled || (w1 != mark && w2 != mark)) {
+    // No marker can cut this group: decode it in one go.
+    DecodeCodes<Bits, 0, n2>(g, out);
+    return Result(n2, 3);
+  }
+  DecodeCodes<Bits, 0, n0>(g, out);
+  if (w1 == mark) {
     HLDECOMRESET();
     gCodec.SLCALLBACK(w2);
     return Result(n0, 3);
   }
-  DecodeCodes<Md, n0, n1 - n0>(g, out);
-  if (enabled && w2 == Md.mark) {
+  DecodeCodes<Bits, n0, n1 - n0>(g, out);
+  if (w2 == mark) {
     // The count word is not part of this call; the next call takes it.
     gCodec.SLPENDING = 1;
     return Result(n1, 3);
   }
-  DecodeCodes<Md, n1, n2 - n1>(g, out);
+  DecodeCodes<Bits, n1, n2 - n1>(g, out);
   return Result(n2, 3);
 }
 
 }  // namespace
 
 uint32_t HLDECOM2BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out) {
-  return DecodeGroup<kMode2>(word0, word1, word2, out);
+  return DecodeGroup<2>(word0, word1, word2, out);
 }
 
 uint32_t HLDECOM3BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out) {
-  return DecodeGroup<kMode3>(word0, word1, word2, out);
+  return DecodeGroup<3>(word0, word1, word2, out);
 }
 
 uint32_t HLDECOM4BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out) {
-  return DecodeGroup<kMode4>(word0, word1, word2, out);
+  return DecodeGroup<4>(word0, word1, word2, out);
 }

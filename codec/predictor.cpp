@@ -5,13 +5,6 @@
 
 namespace {
 
-// Leak shared by all eight coefficients, 0.98 in Q15. Against the gains below
-// it holds the pole coefficients within +-19636 and the zero coefficients
-// within +-9831, so the saturating sum in the update never has to act.
-constexpr int16_t kLeak = 32113;
-constexpr int16_t kPoleGain = 393;
-constexpr int16_t kZeroGain = 197;
-
 // Ring entry i counted from the newest reconstructed value.
 inline int16_t& Hist(unsigned i) { return gCodec.PZHIST[(gCodec.PZINDEX + i) & 7u]; }
 
@@ -28,11 +21,11 @@ int32_t XPZCALC(int16_t start) {
 void PZPRED(int16_t dq) {
   for (unsigned i = 0; i < 8; ++i) {
     int16_t& c = gCodec.PZTABLE[i];
-    const int16_t leaked = fixp::R(c, kLeak);
+    const int16_t leaked = fixp::R(c, PZLEAK);
     // The sign is taken from the rounded product, so small negative products
     // (above -16384) count as positive and raise the coefficient.
     const int16_t p = fixp::R(dq, Hist(i));
-    const int16_t g = i < 2 ? kPoleGain : kZeroGain;
+    const int16_t g = i < 2 ? PZPOLEGAIN : PZZEROGAIN;
     c = fixp::AddSat(leaked, p < 0 ? static_cast<int16_t>(-g) : g);
   }
 }

@@ -7,6 +7,14 @@
 
 #include <cstdint>
 
+// Leak shared by all eight coefficients, 0.98 in Q15. Against the gains below
+// it holds the pole coefficients within +-19636 and the zero coefficients
+// within +-9831, so the saturating sum in the update never has to act.
+inline constexpr int16_t PZLEAK = 32113;
+// Update gains of the pole coefficients c0, c1 and of the zero ones c2..c7.
+inline constexpr int16_t PZPOLEGAIN = 393;
+inline constexpr int16_t PZZEROGAIN = 197;
+
 // start * 65536 plus the eight doubled products c_i * H_i, saturating after
 // every addition. Reads the coefficients and the ring; changes nothing.
 int32_t XPZCALC(int16_t start);

@@ -9,18 +9,21 @@
 #include "codec/predictor.h"
 #include "codec/state.h"
 
+// The step that follows old for a code with multiplier M (Q13), limited to
+// STEPMIN..stepMax. Takes its inputs as values so that a caller can keep the
+// step in a register across a whole code group.
+inline int16_t NEXTSTEP(int16_t M, int16_t old, int16_t stepMax) {
+  const int16_t s = fixp::S(M, old);
+  if (s <= STEPMIN) return STEPMIN;
+  return s > stepMax ? stepMax : s;
+}
+
 // Adapts STEPSIZE by the code's multiplier M (Q13) and returns the quantised
 // difference for the code's level L (Q13 of the step). The difference uses the
 // step from before the adaptation.
 inline int16_t ADAPTSTEP(int16_t M, int16_t L) {
   const int16_t old = gCodec.STEPSIZE;
-  int16_t s = fixp::S(M, old);
-  if (s <= STEPMIN) {
-    s = STEPMIN;
-  } else if (s > gCodec.STEPMAX) {
-    s = gCodec.STEPMAX;
-  }
-  gCodec.STEPSIZE = s;
+  gCodec.STEPSIZE = NEXTSTEP(M, old, gCodec.STEPMAX);
   return fixp::S(L, old);
 }
 

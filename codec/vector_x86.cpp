@@ -1,0 +1,91 @@
+// Vector kernels of the group entry points for x86-64. The kernel source is
+// compiled twice, for SSE4.1 and for AVX2, with the instruction set named per
+// function, so the build needs no processor flags and the entry points choose
+// at run time.
+#include "codec/paths.h"
+
+#if VCTOOL_X86_KERNELS
+
+#include <immintrin.h>
+
+#include <utility>
+
+#include <cstdint>
+
+#include "codec/fixedpoint.h"
+#include "codec/modes.h"
+#include "codec/predictor.h"
+#include "codec/reconstruct.h"
+#include "codec/state.h"
+
+namespace codec_vector {
+namespace {
+
+// Byte shuffles between the ring and the lanes H0..H7, by ring position n:
+// lane i of the kernels is PZHIST[(n + i) mod 8], the order XPZCALC and PZPRED
+// pair with the coefficients, so a push becomes a shift by one lane.
+struct RingShuffles {
+  alignas(16) uint8_t toLanes[8][16];
+  alignas(16) uint8_t toRing[8][16];
+};
+
+constexpr RingShuffles MakeRingShuffles() {
+  RingShuffles s{};
+  for (unsigned n = 0; n < 8; ++n) {
+    for (unsigned i = 0; i < 8; ++i) {
+      const unsigned slot = (n + i) & 7u;
+      s.toLanes[n][2 * i] = static_cast<uint8_t>(2 * slot);
+      s.toLanes[n][2 * i + 1] = static_cast<uint8_t>(2 * slot + 1);
+      s.toRing[n][2 * slot] = static_cast<uint8_t>(2 * i);
+      s.toRing[n][2 * slot + 1] = static_cast<uint8_t>(2 * i + 1);
+    }
+  }
+  return s;
+}
+
+constexpr RingShuffles kRing = MakeRingShuffles();
+
+// Thresholds of a depth in eight lanes; the lanes past K are never consulted.
+template <unsigned Bits>
+struct PaddedThresholds {
+  alignas(16) int16_t v[8];
+};
+
+template <unsigned Bits>
+constexpr PaddedThresholds<Bits> MakePadded() {
+  PaddedThresholds<Bits> t{};
+  for (unsigned j = 0; j < kThresholds<Bits>; ++j) t.v[j] = CodecMode<Bits>::thresh[j];
+  return t;
+}
+
+template <unsigned Bits>
+constexpr PaddedThresholds<Bits> kPadded = MakePadded<Bits>();
+
+// XPZCALC's ordered sum with saturation after every term, on coefficients
+// and lanes stored by a kernel. Only states whose partial sums may reach the
+// limits come here. It stays inline: a call would make every sample save and
+// restore the vector registers the kernels keep their state in.
+[[gnu::always_inline]] inline int32_t SaturatingPrediction(const int16_t* c, const int16_t* h, int16_t start) {
+  int32_t acc = fixp::AccLoad(start);
+  for (unsigned i = 0; i < 8; ++i) acc = fixp::AccAdd(acc, fixp::T(c[i], h[i]));
+  return acc;
+}
+
+}  // namespace
+}  // namespace codec_vector
+
+#pragma GCC push_options
+#pragma GCC target("sse4.1")
+namespace codec_vector::sse41 {
+#include "codec/vector_kernels.inc"
+}  // namespace codec_vector::sse41
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2")
+namespace codec_vector::avx2 {
+#include "codec/vector_kernels.inc"
+}  // namespace codec_vector::avx2
+#pragma GCC pop_options
+
+#endif
