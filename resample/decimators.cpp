@@ -44,9 +44,10 @@ uint16_t SYMMETRICBLOCK(const int16_t (&table)[SYMTAPS / 2], const int16_t* sour
   return static_cast<uint16_t>(out - destination);
 }
 
-// A symmetric decimator on the selected path. Wide: the table's sums may
-// pass 32 bits, and the vector path must widen before adding lanes up.
-template <unsigned DueMask, unsigned DueValue, bool Wide>
+// A symmetric decimator on the selected path: an output after every input
+// whose count is Due modulo D. Wide: the table's sums may pass 32 bits, and
+// the vector paths must widen before adding lanes up.
+template <unsigned D, unsigned Due, bool Wide>
 uint16_t SYMMETRICROUTINE(const int16_t (&table)[SYMTAPS / 2], const int16_t* source, int16_t* destination,
                           uint16_t count) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -54,15 +55,15 @@ uint16_t SYMMETRICROUTINE(const int16_t (&table)[SYMTAPS / 2], const int16_t* so
   if (count != 0) {
     switch (gVectorPath) {
       case VectorPath::kAvx2:
-        return SYMMETRICVECTOR<Avx2Kernels, DueMask, DueValue, Wide>(table, source, destination, count);
+        return Avx2Kernels::SYMMETRIC<D, Due, Wide>(table, source, destination, count);
       case VectorPath::kSse41:
-        return SYMMETRICVECTOR<Sse41Kernels, DueMask, DueValue, Wide>(table, source, destination, count);
+        return Sse41Kernels::SYMMETRIC<D, Due, Wide>(table, source, destination, count);
       case VectorPath::kScalar:
         break;
     }
   }
 #endif
-  return SYMMETRICBLOCK<DueMask, DueValue>(table, source, destination, count);
+  return SYMMETRICBLOCK<D - 1, Due>(table, source, destination, count);
 }
 
 }  // namespace
@@ -82,9 +83,9 @@ uint16_t HLDECIMBUF_22050(const int16_t* source, int16_t* destination, uint16_t 
 }
 
 uint16_t HLDECIMBUFHALF22050(const int16_t* source, int16_t* destination, uint16_t count) {
-  return SYMMETRICROUTINE<1u, 1u, true>(DECIMTABHALF, source, destination, count);
+  return SYMMETRICROUTINE<2u, 1u, true>(DECIMTABHALF, source, destination, count);
 }
 
 uint16_t HLDECIMBUFQRTR44100(const int16_t* source, int16_t* destination, uint16_t count) {
-  return SYMMETRICROUTINE<3u, 0u, false>(DECIMTABQRTR, source, destination, count);
+  return SYMMETRICROUTINE<4u, 0u, false>(DECIMTABQRTR, source, destination, count);
 }

@@ -1,5 +1,6 @@
-// The inner loops of the vector paths for x86: halving new samples into the
-// straight line, and the dot products of due outputs against it.
+// The vector paths for x86: halving new samples into the straight line, the
+// dot products of a group of outputs against it, and the entry points that
+// run the block procedures of vectorframes.h with them.
 //
 // Every function carries its own target attribute, so the build needs no
 // instruction-set flags and a processor without the extension never reaches
@@ -20,87 +21,95 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
+
+#include "resample/vectorframes.h"
 
 #define VCTOOL_AVX2 __attribute__((target("avx2")))
 #define VCTOOL_SSE41 __attribute__((target("sse4.1")))
 
 namespace resample_detail {
 
-// One output still to compute in a pass: the line index of its newest sample
-// (older ones follow at higher indices) and the index of its phase row.
-struct DueOutput {
-  uint16_t newest;
-  uint16_t taps;
-};
+// Each set of kernels: kGroup, the outputs that share one reduction;
+// HALVEREVERSED(src, end, n), which writes src[i] >> 1 to end[-1 - i] so the
+// line runs from the newest sample up to the oldest; POLYPHASEGROUP, the
+// outputs floor(row . line / 2^Shift), clamped, for kGroup pairs of line and
+// row; SYMMETRICGROUP, the same for the symmetric 32-tap filter
+// whose taps m and 31 - m share coefs[m]; and the routines' entry points.
+// POLYPHASEGROUP asks operand(t, x, taps) for the line and row of output t
+// just before it needs them.
 
 struct Avx2Kernels {
-  // Writes src[i] >> 1 to end[-1 - i] for i < n: the line runs from the
-  // newest sample up to the oldest.
+  static constexpr int kGroup = 8;
+
+  template <int U, int D, int T, int Shift>
+  VCTOOL_AVX2 static uint16_t POLYPHASE(const int16_t* rows, const int16_t* source, int16_t* destination,
+                                        uint16_t count) {
+    return POLYPHASEFRAME<Avx2Kernels, U, D, T, Shift>(rows, source, destination, count);
+  }
+
+  template <unsigned D, unsigned Due, bool Wide>
+  VCTOOL_AVX2 static uint16_t SYMMETRIC(const int16_t* coefs, const int16_t* source, int16_t* destination,
+                                        uint16_t count) {
+    return SYMMETRICFRAME<Avx2Kernels, D, Due, Wide>(coefs, source, destination, count);
+  }
+
   VCTOOL_AVX2 static void HALVEREVERSED(const int16_t* src, int16_t* end, unsigned n) {
-    const __m256i reverse = REVERSEWORDS();
-    unsigned i = 0;
-    for (; i + 16 <= n; i += 16) {
+    if (n < 16) {
+      for (unsigned i = 0; i < n; ++i) end[-1 - static_cast<int>(i)] = static_cast<int16_t>(src[i] >> 1);
+      return;
+    }
+    // The last step overlaps the one before it and rewrites the same words.
+    for (unsigned i = 0;; i += 16) {
+      if (i > n - 16) i = n - 16;
       __m256i v = _mm256_srai_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), 1);
-      v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverse), 0x4E);
+      v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, REVERSEWORDS()), 0x4E);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - i - 16), v);
-    }
-    for (; i < n; ++i) end[-1 - static_cast<int>(i)] = static_cast<int16_t>(src[i] >> 1);
-  }
-
-  // out[k] = floor(row . line[newest ..]) / 2^Shift, clamped, for each due
-  // output; rows holds the phase rows of T taps.
-  template <int T, int Shift>
-  VCTOOL_AVX2 static void POLYPHASEDOTS(const int16_t* line, const int16_t* rows, const DueOutput* due,
-                                        unsigned n, int16_t* out) {
-    unsigned k = 0;
-    for (; k + 8 <= n; k += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), POLYPHASE8<T, Shift>(line, rows, due + k));
-    }
-    if (k < n) {
-      DueOutput tail[8];
-      FILLTAIL(due + k, n - k, tail);
-      alignas(16) int16_t room[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(room), POLYPHASE8<T, Shift>(line, rows, tail));
-      std::memcpy(out + k, room, (n - k) * sizeof(int16_t));
+      if (i == n - 16) break;
     }
   }
 
-  // The symmetric 32-tap filter whose taps m and 31 - m share coefs[m]: the
-  // pair of samples is added first (it fits 16 bits), then multiplied. Wide
-  // sums in 64 bits.
+  template <int T, int Shift, class Operands>
+  VCTOOL_AVX2 static void POLYPHASEGROUP(const Operands& operand, int16_t* out) {
+    const __m128i r = NARROW8<Shift>(DOT<T>(operand, 0), DOT<T>(operand, 1), DOT<T>(operand, 2),
+                                     DOT<T>(operand, 3), DOT<T>(operand, 4), DOT<T>(operand, 5),
+                                     DOT<T>(operand, 6), DOT<T>(operand, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+  }
+
+  // The pair of samples that shares a coefficient is added first (it fits
+  // 16 bits), then multiplied. Wide sums in 64 bits.
   template <bool Wide, int Shift>
-  VCTOOL_AVX2 static void SYMMETRICDOTS(const int16_t* line, const int16_t* coefs, const DueOutput* due,
-                                        unsigned n, int16_t* out) {
+  VCTOOL_AVX2 static void SYMMETRICGROUP(const int16_t* const* x, const int16_t* coefs, int16_t* out) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefs));
-    unsigned k = 0;
-    for (; k + 8 <= n; k += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), SYMMETRIC8<Wide, Shift>(line, c, due + k));
+    const __m256i a0 = PAIRDOT(x[0], c), a1 = PAIRDOT(x[1], c), a2 = PAIRDOT(x[2], c), a3 = PAIRDOT(x[3], c),
+                  a4 = PAIRDOT(x[4], c), a5 = PAIRDOT(x[5], c), a6 = PAIRDOT(x[6], c), a7 = PAIRDOT(x[7], c);
+    __m128i r;
+    if constexpr (!Wide) {
+      r = NARROW8<Shift>(a0, a1, a2, a3, a4, a5, a6, a7);
+    } else {
+      // A logical shift leaves the same low 32 bits as an arithmetic one, and
+      // the quotient of a sum this filter reaches fits them; the pack clamps.
+      const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+      const __m256i q0123 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(WIDE4(a0, a1, a2, a3), Shift), low);
+      const __m256i q4567 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(WIDE4(a4, a5, a6, a7), Shift), low);
+      r = _mm_packs_epi32(_mm256_castsi256_si128(q0123), _mm256_castsi256_si128(q4567));
     }
-    if (k < n) {
-      DueOutput tail[8];
-      FILLTAIL(due + k, n - k, tail);
-      alignas(16) int16_t room[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(room), SYMMETRIC8<Wide, Shift>(line, c, tail));
-      std::memcpy(out + k, room, (n - k) * sizeof(int16_t));
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
   }
 
  private:
-  // A short last group repeats its last output; the extra results are dropped.
-  static void FILLTAIL(const DueOutput* due, unsigned n, DueOutput (&tail)[8]) {
-    for (unsigned j = 0; j < 8; ++j) tail[j] = due[j < n ? j : n - 1];
-  }
-
   VCTOOL_AVX2 static __m256i REVERSEWORDS() {
     return _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9, 6, 7,
                             4, 5, 2, 3, 0, 1);
   }
 
   // Eight 32-bit lanes whose total is the sum of T products.
-  template <int T>
-  VCTOOL_AVX2 static __m256i DOT(const int16_t* x, const int16_t* taps) {
+  template <int T, class Operands>
+  VCTOOL_AVX2 static __m256i DOT(const Operands& operand, int t) {
     static_assert(T % 16 == 0, "whole 256-bit words of taps");
+    const int16_t* x;
+    const int16_t* taps;
+    operand(t, x, taps);
     __m256i acc = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x)),
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps)));
     for (int j = 16; j < T; j += 16) {
@@ -116,25 +125,13 @@ struct Avx2Kernels {
   VCTOOL_AVX2 static __m128i NARROW8(__m256i a0, __m256i a1, __m256i a2, __m256i a3, __m256i a4, __m256i a5,
                                      __m256i a6, __m256i a7) {
     // After two horizontal adds each 128-bit half holds one partial total
-    // per output: outputs 0-3 from the first pair of vectors, 4-7 from the second.
+    // per output: outputs 0-3 from the first four vectors, 4-7 from the rest.
     const __m256i h0123 = _mm256_hadd_epi32(_mm256_hadd_epi32(a0, a1), _mm256_hadd_epi32(a2, a3));
     const __m256i h4567 = _mm256_hadd_epi32(_mm256_hadd_epi32(a4, a5), _mm256_hadd_epi32(a6, a7));
     __m256i s = _mm256_add_epi32(_mm256_permute2x128_si256(h0123, h4567, 0x20),
                                  _mm256_permute2x128_si256(h0123, h4567, 0x31));
     s = _mm256_srai_epi32(s, Shift);
     return _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
-  }
-
-  template <int T, int Shift>
-  VCTOOL_AVX2 static __m128i POLYPHASE8(const int16_t* line, const int16_t* rows, const DueOutput* due) {
-    return NARROW8<Shift>(DOT<T>(line + due[0].newest, rows + due[0].taps),
-                          DOT<T>(line + due[1].newest, rows + due[1].taps),
-                          DOT<T>(line + due[2].newest, rows + due[2].taps),
-                          DOT<T>(line + due[3].newest, rows + due[3].taps),
-                          DOT<T>(line + due[4].newest, rows + due[4].taps),
-                          DOT<T>(line + due[5].newest, rows + due[5].taps),
-                          DOT<T>(line + due[6].newest, rows + due[6].taps),
-                          DOT<T>(line + due[7].newest, rows + due[7].taps));
   }
 
   // Eight 32-bit lanes, each exact: the pair sums x[m] + x[31 - m] against
@@ -158,83 +155,75 @@ struct Avx2Kernels {
     return _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(a)),
                             _mm256_cvtepi32_epi64(_mm256_extracti128_si256(a, 1)));
   }
-
-  template <bool Wide, int Shift>
-  VCTOOL_AVX2 static __m128i SYMMETRIC8(const int16_t* line, __m256i c, const DueOutput* due) {
-    const __m256i a0 = PAIRDOT(line + due[0].newest, c), a1 = PAIRDOT(line + due[1].newest, c),
-                  a2 = PAIRDOT(line + due[2].newest, c), a3 = PAIRDOT(line + due[3].newest, c),
-                  a4 = PAIRDOT(line + due[4].newest, c), a5 = PAIRDOT(line + due[5].newest, c),
-                  a6 = PAIRDOT(line + due[6].newest, c), a7 = PAIRDOT(line + due[7].newest, c);
-    if constexpr (!Wide) {
-      return NARROW8<Shift>(a0, a1, a2, a3, a4, a5, a6, a7);
-    } else {
-      // A logical shift leaves the same low 32 bits as an arithmetic one, and
-      // the quotient of a sum below 2^33 fits them; the pack then clamps.
-      const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-      const __m256i q0123 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(WIDE4(a0, a1, a2, a3), Shift), low);
-      const __m256i q4567 = _mm256_permutevar8x32_epi32(_mm256_srli_epi64(WIDE4(a4, a5, a6, a7), Shift), low);
-      return _mm_packs_epi32(_mm256_castsi256_si128(q0123), _mm256_castsi256_si128(q4567));
-    }
-  }
 };
 
 struct Sse41Kernels {
-  VCTOOL_SSE41 static void HALVEREVERSED(const int16_t* src, int16_t* end, unsigned n) {
-    const __m128i reverse = REVERSEWORDS();
-    unsigned i = 0;
-    for (; i + 8 <= n; i += 8) {
-      __m128i v = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), 1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(end - i - 8), _mm_shuffle_epi8(v, reverse));
-    }
-    for (; i < n; ++i) end[-1 - static_cast<int>(i)] = static_cast<int16_t>(src[i] >> 1);
+  static constexpr int kGroup = 4;
+
+  template <int U, int D, int T, int Shift>
+  VCTOOL_SSE41 static uint16_t POLYPHASE(const int16_t* rows, const int16_t* source, int16_t* destination,
+                                         uint16_t count) {
+    return POLYPHASEFRAME<Sse41Kernels, U, D, T, Shift>(rows, source, destination, count);
   }
 
-  template <int T, int Shift>
-  VCTOOL_SSE41 static void POLYPHASEDOTS(const int16_t* line, const int16_t* rows, const DueOutput* due,
-                                         unsigned n, int16_t* out) {
-    unsigned k = 0;
-    for (; k + 4 <= n; k += 4) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), POLYPHASE4<T, Shift>(line, rows, due + k));
+  template <unsigned D, unsigned Due, bool Wide>
+  VCTOOL_SSE41 static uint16_t SYMMETRIC(const int16_t* coefs, const int16_t* source, int16_t* destination,
+                                         uint16_t count) {
+    return SYMMETRICFRAME<Sse41Kernels, D, Due, Wide>(coefs, source, destination, count);
+  }
+
+  VCTOOL_SSE41 static void HALVEREVERSED(const int16_t* src, int16_t* end, unsigned n) {
+    if (n < 8) {
+      for (unsigned i = 0; i < n; ++i) end[-1 - static_cast<int>(i)] = static_cast<int16_t>(src[i] >> 1);
+      return;
     }
-    if (k < n) {
-      DueOutput tail[4];
-      FILLTAIL(due + k, n - k, tail);
-      alignas(16) int16_t room[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(room), POLYPHASE4<T, Shift>(line, rows, tail));
-      std::memcpy(out + k, room, (n - k) * sizeof(int16_t));
+    for (unsigned i = 0;; i += 8) {
+      if (i > n - 8) i = n - 8;
+      const __m128i v = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), 1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(end - i - 8), _mm_shuffle_epi8(v, REVERSEWORDS()));
+      if (i == n - 8) break;
     }
+  }
+
+  template <int T, int Shift, class Operands>
+  VCTOOL_SSE41 static void POLYPHASEGROUP(const Operands& operand, int16_t* out) {
+    const __m128i r =
+        NARROW4<Shift>(DOT<T>(operand, 0), DOT<T>(operand, 1), DOT<T>(operand, 2), DOT<T>(operand, 3));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r);
   }
 
   template <bool Wide, int Shift>
-  VCTOOL_SSE41 static void SYMMETRICDOTS(const int16_t* line, const int16_t* coefs, const DueOutput* due,
-                                         unsigned n, int16_t* out) {
+  VCTOOL_SSE41 static void SYMMETRICGROUP(const int16_t* const* x, const int16_t* coefs, int16_t* out) {
     const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefs));
     const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefs + 8));
-    unsigned k = 0;
-    for (; k + 4 <= n; k += 4) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), SYMMETRIC4<Wide, Shift>(line, c0, c1, due + k));
+    const Lanes a0 = PAIRDOT(x[0], c0, c1), a1 = PAIRDOT(x[1], c0, c1), a2 = PAIRDOT(x[2], c0, c1),
+                a3 = PAIRDOT(x[3], c0, c1);
+    __m128i r;
+    if constexpr (!Wide) {
+      r = NARROW4<Shift>(_mm_add_epi32(a0.low, a0.high), _mm_add_epi32(a1.low, a1.high),
+                         _mm_add_epi32(a2.low, a2.high), _mm_add_epi32(a3.low, a3.high));
+    } else {
+      // As in the 256-bit kernels: the low 32 bits of the logical shift are the quotient.
+      const __m128i q01 = _mm_srli_epi64(WIDE2(a0, a1), Shift);
+      const __m128i q23 = _mm_srli_epi64(WIDE2(a2, a3), Shift);
+      const __m128i q =
+          _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(q01), _mm_castsi128_ps(q23), _MM_SHUFFLE(2, 0, 2, 0)));
+      r = _mm_packs_epi32(q, q);
     }
-    if (k < n) {
-      DueOutput tail[4];
-      FILLTAIL(due + k, n - k, tail);
-      alignas(16) int16_t room[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(room), SYMMETRIC4<Wide, Shift>(line, c0, c1, tail));
-      std::memcpy(out + k, room, (n - k) * sizeof(int16_t));
-    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r);
   }
 
  private:
-  static void FILLTAIL(const DueOutput* due, unsigned n, DueOutput (&tail)[4]) {
-    for (unsigned j = 0; j < 4; ++j) tail[j] = due[j < n ? j : n - 1];
-  }
-
   VCTOOL_SSE41 static __m128i REVERSEWORDS() {
     return _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
   }
 
-  template <int T>
-  VCTOOL_SSE41 static __m128i DOT(const int16_t* x, const int16_t* taps) {
+  template <int T, class Operands>
+  VCTOOL_SSE41 static __m128i DOT(const Operands& operand, int t) {
     static_assert(T % 8 == 0, "whole 128-bit words of taps");
+    const int16_t* x;
+    const int16_t* taps;
+    operand(t, x, taps);
     __m128i acc = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x)),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps)));
     for (int j = 8; j < T; j += 8) {
@@ -244,19 +233,11 @@ struct Sse41Kernels {
     return acc;
   }
 
-  // The four totals in the low four words, the same again in the high four.
+  // The four totals in the low four words (and again in the high four).
   template <int Shift>
   VCTOOL_SSE41 static __m128i NARROW4(__m128i a0, __m128i a1, __m128i a2, __m128i a3) {
     const __m128i s = _mm_srai_epi32(_mm_hadd_epi32(_mm_hadd_epi32(a0, a1), _mm_hadd_epi32(a2, a3)), Shift);
     return _mm_packs_epi32(s, s);
-  }
-
-  template <int T, int Shift>
-  VCTOOL_SSE41 static __m128i POLYPHASE4(const int16_t* line, const int16_t* rows, const DueOutput* due) {
-    return NARROW4<Shift>(DOT<T>(line + due[0].newest, rows + due[0].taps),
-                          DOT<T>(line + due[1].newest, rows + due[1].taps),
-                          DOT<T>(line + due[2].newest, rows + due[2].taps),
-                          DOT<T>(line + due[3].newest, rows + due[3].taps));
   }
 
   // Two sets of four exact 32-bit lanes: pairs 0-7 and pairs 8-15.
@@ -265,11 +246,10 @@ struct Sse41Kernels {
   };
 
   VCTOOL_SSE41 static Lanes PAIRDOT(const int16_t* x, __m128i c0, __m128i c1) {
-    const __m128i reverse = REVERSEWORDS();
     const __m128i n0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
     const __m128i n1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 8));
-    const __m128i o0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 24)), reverse);
-    const __m128i o1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16)), reverse);
+    const __m128i o0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 24)), REVERSEWORDS());
+    const __m128i o1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16)), REVERSEWORDS());
     return {_mm_madd_epi16(_mm_add_epi16(n0, o0), c0), _mm_madd_epi16(_mm_add_epi16(n1, o1), c1)};
   }
 
@@ -282,23 +262,6 @@ struct Sse41Kernels {
 
   VCTOOL_SSE41 static __m128i WIDEN(__m128i a) {
     return _mm_add_epi64(_mm_cvtepi32_epi64(a), _mm_cvtepi32_epi64(_mm_srli_si128(a, 8)));
-  }
-
-  template <bool Wide, int Shift>
-  VCTOOL_SSE41 static __m128i SYMMETRIC4(const int16_t* line, __m128i c0, __m128i c1, const DueOutput* due) {
-    const Lanes a0 = PAIRDOT(line + due[0].newest, c0, c1), a1 = PAIRDOT(line + due[1].newest, c0, c1),
-                a2 = PAIRDOT(line + due[2].newest, c0, c1), a3 = PAIRDOT(line + due[3].newest, c0, c1);
-    if constexpr (!Wide) {
-      return NARROW4<Shift>(_mm_add_epi32(a0.low, a0.high), _mm_add_epi32(a1.low, a1.high),
-                            _mm_add_epi32(a2.low, a2.high), _mm_add_epi32(a3.low, a3.high));
-    } else {
-      // As in the 256-bit kernel: the low 32 bits of the logical shift are the quotient.
-      const __m128i q01 = _mm_srli_epi64(WIDE2(a0, a1), Shift);
-      const __m128i q23 = _mm_srli_epi64(WIDE2(a2, a3), Shift);
-      const __m128i q = _mm_castps_si128(
-          _mm_shuffle_ps(_mm_castsi128_ps(q01), _mm_castsi128_ps(q23), _MM_SHUFFLE(2, 0, 2, 0)));
-      return _mm_packs_epi32(q, q);
-    }
   }
 };
 

@@ -1,0 +1,240 @@
+// The block procedures of the vector paths, written once over a set of
+// kernels (x86kernels.h) that supply the halving store and the dot products
+// of a group of outputs.
+//
+// The scalar block procedure walks the ring and the half table with strides
+// and reads the table backwards for the older half of each sum. Here the
+// line is laid out straight, newest sample first, and every output has one
+// contiguous phase row (tables.h), so each output is a single dot product of
+// T consecutive samples with T consecutive taps, and a group of outputs
+// shares one horizontal reduction.
+//
+// A call runs in passes of up to kPass inputs over one straight buffer:
+//   buffer: [ room for kPass new samples | the newest T samples ]
+//                                          ^ top
+// New samples are halved into the room below top, newest lowest, and at the
+// end of a pass the newest T move back up to top. The ring is unrolled into
+// the buffer on entry and rolled back on return, so INTERPLINE, INTERPPOS and
+// INTERPPHASE end exactly as the scalar procedure leaves them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+#include "resample/converter.h"
+
+namespace resample_detail {
+
+// Inputs per pass: enough that the fixed costs of a pass vanish, few enough
+// that the buffer stays small on the stack.
+inline constexpr unsigned kPass = 512;
+
+// x[m] = line[(INTERPPOS + m) mod T] goes to top[m]. The ring is read through
+// a doubled copy, so the rotation is one copy of fixed length.
+template <int T>
+inline void UNROLLRING(const ConverterState& s, int16_t* top) {
+  int16_t twice[2 * T];
+  std::memcpy(twice, s.INTERPLINE, T * sizeof(int16_t));
+  std::memcpy(twice + T, s.INTERPLINE, T * sizeof(int16_t));
+  std::memcpy(top, twice + s.INTERPPOS, T * sizeof(int16_t));
+}
+
+// The inverse for the final position: line[(INTERPPOS + m) mod T] = top[m],
+// leaving the words past the ring alone.
+template <int T>
+inline void ROLLRING(ConverterState& s, const int16_t* top) {
+  int16_t twice[2 * T];
+  std::memcpy(twice, top, T * sizeof(int16_t));
+  std::memcpy(twice + T, top, T * sizeof(int16_t));
+  std::memcpy(s.INTERPLINE, twice + (T - s.INTERPPOS), T * sizeof(int16_t));
+}
+
+// The newest T samples of a pass of n move back up to top.
+template <int T>
+inline void KEEPNEWEST(int16_t* top, unsigned n) {
+  int16_t keep[T];
+  std::memcpy(keep, top - n, T * sizeof(int16_t));
+  std::memcpy(top, keep, T * sizeof(int16_t));
+}
+
+// The schedule of a ratio U/D, which repeats every D inputs and U outputs.
+// Counted from a phase of 0, output k meets input floor(D k / U) with phase
+// D k mod U. A group of G outputs may start anywhere in the cycle, so the
+// table runs G - 1 entries into the next one.
+template <int U, int D, int T, int G>
+struct PhaseCycle {
+  static_assert(std::gcd(U, D) == 1, "every phase between calls occurs in the cycle");
+  // Offsets in words, ready for indexed addressing: the line, newest first,
+  // lies downward from the first input of the cycle; the row upward from
+  // the first row.
+  struct Entry {
+    std::ptrdiff_t line;  // minus the input of the cycle the output follows
+    std::ptrdiff_t taps;  // start of its phase row
+  };
+  Entry output[U + G];
+  // Cycle input at which the phase between inputs reads -j, j = 0 .. D - 1.
+  uint16_t inputAtPhase[D];
+
+  constexpr PhaseCycle() : output(), inputAtPhase() {
+    for (int k = 0; k < U + G; ++k) {
+      const int n = D * k / U;
+      output[k] = {-n, (D * k - U * n) * T};
+    }
+    // Before input c, c U has been added and one D taken per output so far.
+    for (int c = 0; c < D; ++c) inputAtPhase[D * ((U * c + D - 1) / D) - U * c] = static_cast<uint16_t>(c);
+  }
+};
+
+template <int U, int D, int T, int G>
+inline constexpr PhaseCycle<U, D, T, G> kPhaseCycle{};
+
+// The polyphase block procedure on the straight line, with the scalar
+// procedure's phase bookkeeping in closed form: from a phase of at most 0,
+// n inputs complete ceil((phase + n U) / D) outputs. Requires count > 0 and
+// INTERPPHASE <= 0, which every call between two initialisations meets.
+template <class K, int U, int D, int T, int Shift>
+[[gnu::always_inline]] inline uint16_t POLYPHASEFRAME(const int16_t* rows, const int16_t* source,
+                                                      int16_t* destination, uint16_t count) {
+  static_assert((T & (T - 1)) == 0 && T <= 64, "a power-of-two ring within INTERPLINE");
+  constexpr int G = K::kGroup;
+  constexpr const PhaseCycle<U, D, T, G>& cycle = kPhaseCycle<U, D, T, G>;
+  ConverterState& s = gConverter;
+  alignas(64) int16_t buffer[kPass + T];
+  int16_t* const top = buffer + kPass;
+  UNROLLRING<T>(s, top);
+
+  int phase = s.INTERPPHASE;
+  const int c = cycle.inputAtPhase[-phase];
+  // The next input is input c of the cycle. x[0] of the cycle's first input
+  // lies at top + first (pass input i at top - 1 - i), and next is the next
+  // output's place in the cycle.
+  std::ptrdiff_t first = c - 1;
+  int next = (U * c + D - 1) / D;
+  auto advance = [&](int outputs) {
+    next += outputs;
+    if (next >= U) {
+      const int cycles = next / U;
+      next -= cycles * U;
+      first -= cycles * D;
+    }
+  };
+  advance(0);
+
+  int16_t* out = destination;
+  for (unsigned left = count; left != 0;) {
+    const unsigned n = left < kPass ? left : kPass;
+    K::HALVEREVERSED(source, top, n);
+    const int reach = phase + static_cast<int>(n) * U;
+    const int outputs = (reach + D - 1) / D;
+    phase = reach - D * outputs;
+
+    int done = 0;
+    if constexpr (D == 1) {
+      // Every input completes U outputs, phases 0 .. U - 1, and a pass
+      // starts a cycle (first is -1, next 0). A unit of inputs fills whole
+      // groups, and within it the input and phase of every output are
+      // constants, so each input's window is read once for all its phases.
+      constexpr int kUnit = std::lcm(U, G);  // outputs per unit
+      for (; done + kUnit <= outputs; done += kUnit) {
+        const int16_t* const newest = top - 1 - done / U;
+#pragma GCC unroll 8
+        for (int g = 0; g < kUnit; g += G) {
+          K::template POLYPHASEGROUP<T, Shift>(
+              [&](int t, const int16_t*& x, const int16_t*& taps) {
+                x = newest - (g + t) / U;
+                taps = rows + (g + t) % U * T;
+              },
+              out + done + g);
+        }
+      }
+      advance(done);
+    }
+    for (; done + G <= outputs; done += G) {
+      const auto* const group = cycle.output + next;
+      K::template POLYPHASEGROUP<T, Shift>(
+          [&](int t, const int16_t*& x, const int16_t*& taps) {
+            x = top + (first + group[t].line);
+            taps = rows + group[t].taps;
+          },
+          out + done);
+      advance(G);
+    }
+    if (done < outputs) {
+      // A short last group repeats its last output; the extras are dropped.
+      const int rest = outputs - done;
+      const auto* const group = cycle.output + next;
+      int16_t room[G];
+      K::template POLYPHASEGROUP<T, Shift>(
+          [&](int t, const int16_t*& x, const int16_t*& taps) {
+            const int j = t < rest ? t : rest - 1;
+            x = top + (first + group[j].line);
+            taps = rows + group[j].taps;
+          },
+          room);
+      std::memcpy(out + done, room, rest * sizeof(int16_t));
+      advance(rest);
+    }
+    out += outputs;
+    source += n;
+    left -= n;
+    first += n;
+    KEEPNEWEST<T>(top, n);
+  }
+
+  s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & (T - 1u));
+  ROLLRING<T>(s, top);
+  s.INTERPPHASE = static_cast<int16_t>(phase);
+  return static_cast<uint16_t>(out - destination);
+}
+
+// The symmetric decimators on the straight line: an output after every input
+// whose 16-bit count satisfies count mod D == Due, D = 2 or 4.
+template <class K, unsigned D, unsigned Due, bool Wide>
+[[gnu::always_inline]] inline uint16_t SYMMETRICFRAME(const int16_t* coefs, const int16_t* source,
+                                                      int16_t* destination, uint16_t count) {
+  static_assert((D & (D - 1)) == 0 && Due < D, "the count's low bits decide");
+  constexpr int T = 32;
+  constexpr int G = K::kGroup;
+  ConverterState& s = gConverter;
+  alignas(64) int16_t buffer[kPass + T];
+  int16_t* const top = buffer + kPass;
+  UNROLLRING<T>(s, top);
+
+  const uint16_t counter = static_cast<uint16_t>(s.INTERPPHASE);
+  // The pass input after which the first output is due.
+  unsigned first = (Due - counter - 1u) & (D - 1u);
+  int16_t* out = destination;
+  for (unsigned left = count; left != 0;) {
+    const unsigned n = left < kPass ? left : kPass;
+    K::HALVEREVERSED(source, top, n);
+    const int outputs = n > first ? static_cast<int>((n - 1 - first) / D + 1) : 0;
+
+    const int16_t* x[G];
+    int done = 0;
+    for (; done + G <= outputs; done += G) {
+      for (int t = 0; t < G; ++t) x[t] = top - 1 - (first + (done + t) * D);
+      K::template SYMMETRICGROUP<Wide, 15>(x, coefs, out + done);
+    }
+    if (done < outputs) {
+      const int rest = outputs - done;
+      for (int t = 0; t < G; ++t) x[t] = top - 1 - (first + (done + (t < rest ? t : rest - 1)) * D);
+      int16_t room[G];
+      K::template SYMMETRICGROUP<Wide, 15>(x, coefs, room);
+      std::memcpy(out + done, room, rest * sizeof(int16_t));
+    }
+    out += outputs;
+    first = first + outputs * D - n;
+    source += n;
+    left -= n;
+    KEEPNEWEST<T>(top, n);
+  }
+
+  s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & (T - 1u));
+  ROLLRING<T>(s, top);
+  s.INTERPPHASE = static_cast<int16_t>(static_cast<uint16_t>(counter + count));
+  return static_cast<uint16_t>(out - destination);
+}
+
+}  // namespace resample_detail
