@@ -19,6 +19,8 @@ namespace {
 
 using codec_test::FreshCodec;
 using codec_test::FreshProgram;
+using codec_test::SpeechLike;
+using codec_test::WhiteNoise;
 
 using EncodeOneFn = uint16_t (*)(int16_t);
 using EncodeFn = uint32_t (*)(const int16_t*, uint16_t*);
@@ -204,31 +206,6 @@ TEST_F(FreshCodec, SaturatedPredictionReconstructsDifferentlyOnEachSide) {
   HLDECOMONE(STEPTAB3[0], LEVELTAB3[0]);
   EXPECT_EQ(gCodec.LASTDQ, -68);
   EXPECT_EQ(gCodec.PZHIST[gCodec.PZINDEX], 32767);
-}
-
-// A speech-like test signal: a gliding fundamental with falling harmonics,
-// a syllable envelope and some noise, at the given peak level.
-std::vector<int16_t> SpeechLike(size_t n, double peak, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<int16_t> x(n);
-  double phase = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / 7200.0;
-    phase += 2.0 * std::numbers::pi * (110.0 + 40.0 * std::sin(2.0 * std::numbers::pi * 0.9 * t)) / 7200.0;
-    const double env = 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * 2.5 * t);
-    double v = 0.0;
-    for (int h = 1; h <= 8; ++h) v += std::sin(h * phase + 0.3 * h) / h;
-    v = env * v / 2.2 + 0.05 * (static_cast<double>(rng()) / 4294967296.0 - 0.5);
-    x[i] = static_cast<int16_t>(std::clamp(std::lround(peak * v), -32768L, 32767L));
-  }
-  return x;
-}
-
-std::vector<int16_t> WhiteNoise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<int16_t> x(n);
-  for (int16_t& v : x) v = static_cast<int16_t>(rng());
-  return x;
 }
 
 // True when a partial sum of the prediction, from start 0 (the encoder) or
