@@ -8,6 +8,7 @@
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "codec/paths.h"
 #include "codec/state.h"
 
 namespace {
@@ -53,7 +54,26 @@ const Depth kDepths[] = {
 
 const Depth& DepthOf(const benchmark::State& state) { return kDepths[state.range(0) - 2]; }
 
-void BM_Encode(benchmark::State& state) {
+// Runs the rest of a benchmark on the path in its second argument, or skips
+// it where this processor has no such path. The entry points start on the
+// fastest path, which the plain benchmarks measure.
+class PathScope {
+ public:
+  explicit PathScope(benchmark::State& state) : saved_(gCodecPath) {
+    if (state.range(1) >= 0 && !UseCodecPath(static_cast<CodecPath>(state.range(1)))) {
+      state.SkipWithError("path not available on this processor");
+      skipped_ = true;
+    }
+  }
+  ~PathScope() { gCodecPath = saved_; }
+  bool skipped() const { return skipped_; }
+
+ private:
+  CodecPath saved_;
+  bool skipped_ = false;
+};
+
+void Encode(benchmark::State& state) {
   const Depth& d = DepthOf(state);
   const std::vector<int16_t> pcm = SpeechLike();
   std::vector<uint16_t> words(kSamples / d.frame * 3);
@@ -67,7 +87,7 @@ void BM_Encode(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
 }
 
-void BM_Decode(benchmark::State& state) {
+void Decode(benchmark::State& state) {
   const Depth& d = DepthOf(state);
   const std::vector<int16_t> pcm = SpeechLike();
   // Two spare words so the last group can be passed as three words like
@@ -92,7 +112,30 @@ void BM_Decode(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
 }
 
+void BM_Encode(benchmark::State& state) { Encode(state); }
+void BM_Decode(benchmark::State& state) { Decode(state); }
+
+void BM_EncodeOnPath(benchmark::State& state) {
+  const PathScope scope(state);
+  if (!scope.skipped()) Encode(state);
+}
+
+void BM_DecodeOnPath(benchmark::State& state) {
+  const PathScope scope(state);
+  if (!scope.skipped()) Decode(state);
+}
+
+// Path numbers: 0 portable, 1 SSE4.1, 2 AVX2.
+void Paths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "path"});
+  for (int64_t path : {0, 1, 2}) {
+    for (int64_t bits : {2, 3, 4}) b->Args({bits, path});
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Encode)->DenseRange(2, 4)->ArgName("bits");
 BENCHMARK(BM_Decode)->DenseRange(2, 4)->ArgName("bits");
+BENCHMARK(BM_EncodeOnPath)->Apply(Paths);
+BENCHMARK(BM_DecodeOnPath)->Apply(Paths);
