@@ -162,18 +162,17 @@ template <class K, int U, int D, int T, int Shift>
       advance(G);
     }
     if (done < outputs) {
-      // A short last group repeats its last output; the extras are dropped.
+      // A short last group repeats its last output where the kernel needs
+      // more operands than there are outputs.
       const int rest = outputs - done;
       const auto* const group = cycle.output + next;
-      int16_t room[G];
-      K::template POLYPHASEGROUP<T, Shift>(
+      K::template POLYPHASETAIL<T, Shift>(
           [&](int t, const int16_t*& x, const int16_t*& taps) {
             const int j = t < rest ? t : rest - 1;
             x = top + (first + group[j].line);
             taps = rows + group[j].taps;
           },
-          room);
-      std::memcpy(out + done, room, rest * sizeof(int16_t));
+          rest, out + done);
       advance(rest);
     }
     out += outputs;
@@ -222,7 +221,7 @@ template <class K, unsigned D, unsigned Due, bool Wide>
       for (int t = 0; t < G; ++t) x[t] = top - 1 - (first + (done + (t < rest ? t : rest - 1)) * D);
       int16_t room[G];
       K::template SYMMETRICGROUP<Wide, 15>(x, coefs, room);
-      std::memcpy(out + done, room, rest * sizeof(int16_t));
+      for (int t = 0; t < rest; ++t) out[done + t] = room[t];
     }
     out += outputs;
     first = first + outputs * D - n;

@@ -36,7 +36,8 @@ namespace resample_detail {
 // row; SYMMETRICGROUP, the same for the symmetric 32-tap filter
 // whose taps m and 31 - m share coefs[m]; and the routines' entry points.
 // POLYPHASEGROUP asks operand(t, x, taps) for the line and row of output t
-// just before it needs them.
+// just before it needs them; POLYPHASETAIL writes the first rest < kGroup
+// outputs of a group and computes no more of the others than it must.
 
 struct Avx2Kernels {
   static constexpr int kGroup = 8;
@@ -74,6 +75,18 @@ struct Avx2Kernels {
                                      DOT<T>(operand, 3), DOT<T>(operand, 4), DOT<T>(operand, 5),
                                      DOT<T>(operand, 6), DOT<T>(operand, 7));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+  }
+
+  template <int T, int Shift, class Operands>
+  VCTOOL_AVX2 static void POLYPHASETAIL(const Operands& operand, int rest, int16_t* out) {
+    alignas(16) int16_t room[8];
+    if (rest <= 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(room),
+                       NARROW4<Shift>(DOT<T>(operand, 0), DOT<T>(operand, 1), DOT<T>(operand, 2), DOT<T>(operand, 3)));
+    } else {
+      POLYPHASEGROUP<T, Shift>(operand, room);
+    }
+    for (int t = 0; t < rest; ++t) out[t] = room[t];
   }
 
   // The pair of samples that shares a coefficient is added first (it fits
@@ -134,6 +147,15 @@ struct Avx2Kernels {
     return _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
   }
 
+  // The same for four outputs, in the low four words.
+  template <int Shift>
+  VCTOOL_AVX2 static __m128i NARROW4(__m256i a0, __m256i a1, __m256i a2, __m256i a3) {
+    const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(a0, a1), _mm256_hadd_epi32(a2, a3));
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+    s = _mm_srai_epi32(s, Shift);
+    return _mm_packs_epi32(s, s);
+  }
+
   // Eight 32-bit lanes, each exact: the pair sums x[m] + x[31 - m] against
   // the 16 shared coefficients.
   VCTOOL_AVX2 static __m256i PAIRDOT(const int16_t* x, __m256i c) {
@@ -190,6 +212,13 @@ struct Sse41Kernels {
     const __m128i r =
         NARROW4<Shift>(DOT<T>(operand, 0), DOT<T>(operand, 1), DOT<T>(operand, 2), DOT<T>(operand, 3));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r);
+  }
+
+  template <int T, int Shift, class Operands>
+  VCTOOL_SSE41 static void POLYPHASETAIL(const Operands& operand, int rest, int16_t* out) {
+    alignas(16) int16_t room[4];
+    POLYPHASEGROUP<T, Shift>(operand, room);
+    for (int t = 0; t < rest; ++t) out[t] = room[t];
   }
 
   template <bool Wide, int Shift>
