@@ -9,10 +9,11 @@ bool CodecPathRuns(CodecPath path) {
 #if VCTOOL_X86_KERNELS
     case CodecPath::Sse41:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("sse4.1");
+      return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt");
     case CodecPath::Avx2:
       __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+             __builtin_cpu_supports("popcnt");
 #else
     default:
       return false;

@@ -15,7 +15,7 @@
 
 enum class CodecPath : uint8_t {
   Portable,  // plain C++ on the shared state, one sample at a time
-  Sse41,     // 128-bit kernels, SSE4.1 instruction set
+  Sse41,     // 128-bit kernels, SSE4.1 instruction set and POPCNT
   Avx2,      // the same kernels in VEX encoding with AVX2 broadcasts
 };
 

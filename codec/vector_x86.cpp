@@ -1,5 +1,6 @@
 // Vector kernels of the group entry points for x86-64. The kernel source is
-// compiled twice, for SSE4.1 and for AVX2, with the instruction set named per
+// compiled twice, for SSE4.1 and for AVX2 (both with POPCNT, which the
+// encoder counts its codes with), with the instruction set named per
 // function, so the build needs no processor flags and the entry points choose
 // at run time.
 #include "codec/paths.h"
@@ -45,6 +46,38 @@ constexpr RingShuffles MakeRingShuffles() {
 
 constexpr RingShuffles kRing = MakeRingShuffles();
 
+// Lane constants of the kernels. They are read from memory, where they cost
+// an operand, rather than rebuilt in registers the loop needs for its state.
+struct alignas(16) Constants {
+  int16_t one[8];
+  int16_t two[8];
+  int16_t leak[8];         // PZLEAK
+  int16_t gains[8];        // pole gains in lanes 0 and 1, zero gains above
+  int16_t halfStart[8];    // 16384: dq * 65536 / 2 as a pair of products
+  int16_t firstFull[8];    // 32767 in lane 0, no limit above
+  int32_t emphasis[4];     // EMPHASIS against the low word, 0 against the high
+  uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
+  uint8_t swapWords[16];   // byte shuffle: the two words of each 32-bit lane
+};
+
+constexpr Constants MakeConstants() {
+  Constants k{};
+  for (unsigned i = 0; i < 8; ++i) {
+    k.one[i] = 1;
+    k.two[i] = 2;
+    k.leak[i] = PZLEAK;
+    k.gains[i] = i < 2 ? PZPOLEGAIN : PZZEROGAIN;
+    k.halfStart[i] = 16384;
+    k.firstFull[i] = i == 0 ? int16_t{32767} : int16_t{-32768};
+    for (unsigned b = 0; b < 16; ++b) k.splat[i][b] = static_cast<uint8_t>(2 * i + b % 2);
+  }
+  for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = EMPHASIS;
+  for (unsigned b = 0; b < 16; ++b) k.swapWords[b] = static_cast<uint8_t>(b ^ 2u);
+  return k;
+}
+
+constexpr Constants kConst = MakeConstants();
+
 // Thresholds of a depth in eight lanes; the lanes past K are never consulted.
 template <unsigned Bits>
 struct PaddedThresholds {
@@ -75,14 +108,14 @@ constexpr PaddedThresholds<Bits> kPadded = MakePadded<Bits>();
 }  // namespace codec_vector
 
 #pragma GCC push_options
-#pragma GCC target("sse4.1")
+#pragma GCC target("sse4.1,popcnt")
 namespace codec_vector::sse41 {
 #include "codec/vector_kernels.inc"
 }  // namespace codec_vector::sse41
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2")
+#pragma GCC target("avx2,bmi,bmi2,popcnt")
 namespace codec_vector::avx2 {
 #include "codec/vector_kernels.inc"
 }  // namespace codec_vector::avx2
