@@ -46,6 +46,8 @@ constexpr RingShuffles MakeRingShuffles() {
 
 constexpr RingShuffles kRing = MakeRingShuffles();
 
+}  // namespace
+
 // Lane constants of the kernels. They are read from memory, where they cost
 // an operand, rather than rebuilt in registers the loop needs for its state.
 struct alignas(16) Constants {
@@ -58,6 +60,18 @@ struct alignas(16) Constants {
   int32_t emphasis[4];     // EMPHASIS against the low word, 0 against the high
   uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
   uint8_t swapWords[16];   // byte shuffle: the two words of each 32-bit lane
+  uint8_t reverse[16];     // byte shuffle: word lane i from lane 7 - i
+  uint8_t mirror[16];      // byte shuffle: word lane i from lane 8 - i, lane 0 cleared
+  int16_t firstMinusOne[8];  // -1 in lane 0, 0 above
+  int16_t stepFloor[8];    // STEPMIN
+  int16_t secondFloor[8];  // STEPMIN in lane 1, no limit elsewhere
+};
+
+// The step limit of the current call, as the kernels read it: STEPMAX in
+// every lane, and STEPMAX in lane 1 with no limit elsewhere.
+struct alignas(16) StepLimits {
+  int16_t all[8];
+  int16_t second[8];
 };
 
 constexpr Constants MakeConstants() {
@@ -72,11 +86,29 @@ constexpr Constants MakeConstants() {
     for (unsigned b = 0; b < 16; ++b) k.splat[i][b] = static_cast<uint8_t>(2 * i + b % 2);
   }
   for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = EMPHASIS;
-  for (unsigned b = 0; b < 16; ++b) k.swapWords[b] = static_cast<uint8_t>(b ^ 2u);
+  for (unsigned b = 0; b < 16; ++b) {
+    const unsigned lane = b / 2;
+    k.swapWords[b] = static_cast<uint8_t>(b ^ 2u);
+    k.reverse[b] = static_cast<uint8_t>(2 * (7 - lane) + b % 2);
+    k.mirror[b] = lane == 0 ? uint8_t{0x80} : static_cast<uint8_t>(2 * (8 - lane) + b % 2);
+  }
+  k.firstMinusOne[0] = -1;
+  for (unsigned i = 0; i < 8; ++i) {
+    k.stepFloor[i] = STEPMIN;
+    k.secondFloor[i] = i == 1 ? STEPMIN : int16_t{-32768};
+  }
   return k;
 }
 
-constexpr Constants kConst = MakeConstants();
+// Writable, though nothing writes it, and of types with external linkage, so
+// that the compiler reads the lanes from memory: values it could see through
+// it rebuilds from immediates in registers, three instructions each time.
+extern Constants gConst;
+alignas(16) Constants gConst = MakeConstants();
+extern StepLimits gStepLimits;
+alignas(16) StepLimits gStepLimits;
+
+namespace {
 
 // Thresholds of a depth in eight lanes; the lanes past K are never consulted.
 template <unsigned Bits>
