@@ -1,5 +1,7 @@
 // The polyphase block procedure shared by the four interpolators and the two
 // polyphase decimators, and the sample store used by every converter routine.
+// This scalar procedure defines the results; the vector paths
+// (vectorframes.h) must reproduce them and the state it leaves, bit for bit.
 //
 // A routine is an input step U, an output step D, T taps per output and a
 // half table of U x T / 2 words. INTERPPHASE is kept equal to

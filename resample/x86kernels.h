@@ -29,15 +29,18 @@
 
 namespace resample_detail {
 
-// Each set of kernels: kGroup, the outputs that share one reduction;
-// HALVEREVERSED(src, end, n), which writes src[i] >> 1 to end[-1 - i] so the
-// line runs from the newest sample up to the oldest; POLYPHASEGROUP, the
-// outputs floor(row . line / 2^Shift), clamped, for kGroup pairs of line and
-// row; SYMMETRICGROUP, the same for the symmetric 32-tap filter
-// whose taps m and 31 - m share coefs[m]; and the routines' entry points.
-// POLYPHASEGROUP asks operand(t, x, taps) for the line and row of output t
-// just before it needs them; POLYPHASETAIL writes the first rest < kGroup
-// outputs of a group and computes no more of the others than it must.
+// Each set of kernels provides what the frames of vectorframes.h ask for:
+// - kGroup, the number of outputs that share one reduction;
+// - HALVEREVERSED(src, end, n): src[i] >> 1 to end[-1 - i], so the line runs
+//   from the newest sample up to the oldest;
+// - POLYPHASEGROUP: the outputs floor(row . line / 2^Shift), clamped, of a
+//   group, asking operand(t, x, taps) for the line and row of output t just
+//   before it needs them;
+// - POLYPHASETAIL: the first rest < kGroup outputs of a group, computing no
+//   more of the others than it must;
+// - SYMMETRICGROUP: a group of the symmetric 32-tap filter whose taps m and
+//   31 - m share coefs[m];
+// - POLYPHASE and SYMMETRIC, the routines' entry points on this path.
 
 struct Avx2Kernels {
   static constexpr int kGroup = 8;
