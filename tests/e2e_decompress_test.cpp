@@ -4,6 +4,7 @@
 
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +180,11 @@ TEST(Decompress, PlayTimeFollowsTheInterpolation) {
   }
 }
 
+size_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
 TEST(Decompress, KeyPressStopsAtABlockBoundary) {
   TempDir dir;
   // Long enough to be running when the key arrives.
@@ -200,7 +206,9 @@ TEST(Decompress, KeyPressStopsAtABlockBoundary) {
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  for (int i = 0; i < 500 && (!FileExists(dir / "long.raw") || ReadFile(dir / "long.raw").size() < 100000); ++i) {
+  // The key must come once the operation runs (the terminal is then in
+  // single-key mode); under sanitizers and load that can take a while.
+  for (int i = 0; i < 10000 && FileSize(dir / "long.raw") < 100000; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(::write(master, "x", 1), 1);
