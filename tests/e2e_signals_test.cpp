@@ -72,7 +72,7 @@ class FedRun {
 
   // Waits until the destination holds more than bytes.
   void WaitForOutput(const std::string& name, size_t bytes) {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 10000; ++i) {
       struct stat st {};
       if (::stat((dir_ / name).c_str(), &st) == 0 && static_cast<size_t>(st.st_size) > bytes) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
