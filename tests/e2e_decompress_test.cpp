@@ -4,10 +4,12 @@
 
 #include <pty.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -187,9 +189,12 @@ size_t FileSize(const std::string& path) {
 
 TEST(Decompress, KeyPressStopsAtABlockBoundary) {
   TempDir dir;
-  // Long enough to be running when the key arrives.
-  const std::vector<uint16_t> words = RandomWords(1000000, 11);
-  WriteFile(dir / "long.723", WordsToBytes(words));
+  // The source is a pipe that is never closed, so the run cannot end before
+  // the key however fast it is.
+  const std::vector<uint16_t> words = RandomWords(30000, 11);
+  const Bytes bytes = WordsToBytes(words);
+  ASSERT_EQ(::mkfifo((dir / "long.723").c_str(), 0600), 0);
+  ::signal(SIGPIPE, SIG_IGN);
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   ASSERT_GE(pid, 0);
@@ -198,38 +203,42 @@ TEST(Decompress, KeyPressStopsAtABlockBoundary) {
     ::execl(VCTOOL_BIN, VCTOOL_BIN, "-slong.723", "-dlong.raw", "-i4", static_cast<char*>(nullptr));
     ::_exit(126);
   }
+  std::atomic<bool> done{false};
+  std::thread feeder([&] {
+    const int fd = ::open((dir / "long.723").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    // Fed over and over until the run has ended (the write then fails).
+    while (!done && ::write(fd, bytes.data(), bytes.size()) > 0) {
+    }
+    ::close(fd);
+  });
   std::string out;
-  char buf[4096];
-  // Wait for the report, then for the first blocks to land.
-  while (out.find("Destination Byte in a Word Reversal") == std::string::npos) {
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  std::thread reader([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  });
   // The key must come once the operation runs (the terminal is then in
   // single-key mode); under sanitizers and load that can take a while.
   for (int i = 0; i < 10000 && FileSize(dir / "long.raw") < 100000; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(::write(master, "x", 1), 1);
-  for (;;) {
-    const ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  done = true;
+  feeder.join();
+  reader.join();
   ::close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1) << out;
   EXPECT_EQ(out.find("Time delta"), std::string::npos) << out;
   const std::vector<int16_t> written = BytesToSamples(ReadFile(dir / "long.raw"));
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), words.size() * 5);
+  EXPECT_GE(written.size(), 50000u);
   // Whatever was written is the start of the full result.
-  const size_t headWords = std::min(words.size(), written.size() / 16 + 64);
-  const std::vector<uint16_t> head(words.begin(), words.begin() + static_cast<long>(headWords));
-  const std::vector<int16_t> expected = Reference(head, 3, 4);
+  std::vector<uint16_t> fed;
+  while (fed.size() * 16 < written.size() + 4096) fed.insert(fed.end(), words.begin(), words.end());
+  const std::vector<int16_t> expected = Reference(fed, 3, 4);
   ASSERT_GE(expected.size(), written.size());
   EXPECT_TRUE(std::equal(written.begin(), written.end(), expected.begin()));
 }
