@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -143,12 +142,16 @@ size_t RateConverter::Process(const float* in, size_t count, size_t* used, float
 
 // --- ConvertToPcm16 ----------------------------------------------------------
 
+// In double, x * 32768 is exact for every float x. Adding 1.5 * 2^52 leaves
+// the sum no bits below the units, so the addition rounds it to an integer
+// (to nearest, ties to even), and taking the constant away again is exact.
+// Beyond 2^51 the result is no longer exact but far past full scale anyway.
+constexpr double kRoundingShift = 6755399441055744.0;
+
 size_t ConvertToPcm16(const float* in, size_t count, int16_t* out) {
   size_t clipped = 0;
   for (size_t i = 0; i < count; ++i) {
-    // In double x * 32768 is exact; nearbyint rounds it to nearest, ties to
-    // even, as the default rounding mode does.
-    const double v = std::nearbyint(static_cast<double>(in[i]) * 32768.0);
+    const double v = (static_cast<double>(in[i]) * 32768.0 + kRoundingShift) - kRoundingShift;
     if (v > 32767.0) {
       out[i] = 32767;
       ++clipped;

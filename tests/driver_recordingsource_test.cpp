@@ -265,19 +265,39 @@ TEST(RecordingPassThrough, OtherShapesAt7200HzAreMixedButNotResampled) {
   // Unsigned 8-bit: each byte b becomes (b - 0x80) * 256, as the classic
   // compress widens it.
   WriteFile(dir / "u8.wav", Wav(1, 1, 7200, 8, Bytes{0x00, 0x80, 0xFF, 0x7F, 0x01}));
-  // Stereo 16-bit: the mean of each pair, rounded to even on a tie.
+  // Stereo and three channels, 16-bit: the mean of each frame, rounded to
+  // even on a tie.
   WriteFile(dir / "stereo.wav", Wav(1, 2, 7200, 16, SamplesToBytes({100, 200, -3, 0, 32767, 32767, -32768, 32767})));
+  WriteFile(dir / "three.wav", Wav(1, 3, 7200, 16, SamplesToBytes({300, 600, 0, -32768, -32768, -32768, 1, 1, 2})));
+  // A header without frames.
+  WriteFile(dir / "none.wav", Wav(1, 2, 7200, 16, {}));
   struct Case {
     const char* name;
     std::vector<int16_t> expected;
   };
-  const Case cases[] = {{"u8.wav", {-32768, 0, 32512, -256, -32512}}, {"stereo.wav", {150, -2, 32767, 0}}};
+  const Case cases[] = {{"u8.wav", {-32768, 0, 32512, -256, -32512}},
+                        {"stereo.wav", {150, -2, 32767, 0}},
+                        {"three.wav", {300, -32768, 1}},
+                        {"none.wav", {}}};
   for (const Case& c : cases) {
     std::unique_ptr<RecordingSource> source = OpenOrFail(dir / c.name);
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->Resampled()) << c.name;
     EXPECT_EQ(ReadAll(*source), c.expected) << c.name;
+    EXPECT_EQ(source->ClippedSamples(), 0u) << c.name;
   }
+}
+
+TEST(RecordingPassThrough, ARecordingWithoutFramesGivesNoSamplesWhenResampledToo) {
+  TempDir dir;
+  WriteFile(dir / "none.wav", Wav(1, 2, 48000, 16, {}));
+  std::unique_ptr<RecordingSource> source = OpenOrFail(dir / "none.wav");
+  ASSERT_TRUE(source);
+  EXPECT_TRUE(source->Resampled());
+  EXPECT_EQ(source->Facts().frames, 0);
+  EXPECT_TRUE(ReadAll(*source).empty());
+  EXPECT_EQ(source->DurationMs(), 0);
+  EXPECT_TRUE(source->ReadError().empty());
 }
 
 // --- clipping ----------------------------------------------------------------
@@ -344,6 +364,20 @@ TEST(RecordingRefusal, FilesThatAreNoRecordingGiveLibsndfilesReason) {
     EXPECT_EQ(error.systemError, 0) << name;
     EXPECT_EQ(error.message, "Format not recognised.") << name;
   }
+}
+
+TEST(RecordingRefusal, ADamagedStreamStopsWithLibsndfilesReason) {
+  TempDir dir;
+  ASSERT_TRUE(Sox(dir, {kSpeech, "-r", "8000", "whole.flac"}));
+  const Bytes whole = ReadFile(dir / "whole.flac");
+  WriteFile(dir / "cut.flac", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 3)));
+  std::unique_ptr<RecordingSource> source = OpenOrFail(dir / "cut.flac");
+  ASSERT_TRUE(source);
+  const std::vector<int16_t> out = ReadAll(*source);
+  EXPECT_EQ(source->ReadError(), "Error : flac decoder lost sync.");
+  EXPECT_GT(out.size(), 0u);
+  EXPECT_LT(out.size(), static_cast<size_t>(*source->Facts().frames) * 7200 / 8000 / 2);
+  EXPECT_NEAR(static_cast<double>(source->DurationMs()), out.size() * 1000.0 / 7200, 1.0);
 }
 
 TEST(RecordingRefusal, AMissingFileGivesItsSystemErrorNumber) {
