@@ -177,10 +177,9 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::string& path, 
     source->converter_ = RateConverter::Create(reader->Facts().rate, kRecordingTargetRate, error);
     if (!source->converter_) return nullptr;
   }
-  if (!(reader->IsMonoPcm16() && !source->converter_)) {
-    source->mono_.resize(kBlockFrames);
-    if (source->converter_) source->converted_.resize(kBlockFrames);
-  }
+  source->asStored_ = reader->IsMonoPcm16() && !source->converter_;
+  if (!source->asStored_) source->mono_.resize(kBlockFrames);
+  if (source->converter_) source->converted_.resize(kBlockFrames);
   source->reader_ = std::move(reader);
   return source;
 }
@@ -196,7 +195,7 @@ bool RecordingSource::Refill() {
 size_t RecordingSource::Read(int16_t* out, size_t max) {
   if (finished_ || max == 0) return 0;
   if (!converter_) {
-    if (mono_.empty()) {  // mono 16-bit PCM at 7200 Hz: the samples as stored
+    if (asStored_) {
       const size_t got = reader_->ReadPcm16(out, max);
       finished_ = got == 0;
       return got;
@@ -230,5 +229,6 @@ int64_t RecordingSource::DurationMs() const {
 }
 
 const std::string& RecordingSource::ReadError() const {
-  return !reader_->ReadError().empty() ? reader_->ReadError() : converter_ ? converter_->Error() : reader_->ReadError();
+  if (!reader_->ReadError().empty() || !converter_) return reader_->ReadError();
+  return converter_->Error();
 }

@@ -135,6 +135,7 @@ class RecordingSource {
 
   std::unique_ptr<RecordingReader> reader_;
   std::unique_ptr<RateConverter> converter_;  // none when already at 7200 Hz
+  bool asStored_ = false;                     // mono 16-bit PCM at 7200 Hz: samples read as they are
   std::vector<float> mono_;                   // reader output not yet taken by the converter
   size_t monoUsed_ = 0;
   size_t monoCount_ = 0;
