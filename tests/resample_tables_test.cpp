@@ -55,9 +55,9 @@ TEST(Tables, SincTablesFollowTheirRule) {
     double scale;
   };
   const Rule rules[] = {
-      {"INTERPTAB2", INTERPTAB2, 2, 2 * INTERPTAPS, 32767.0},
-      {"INTERPTAB3", INTERPTAB3, 3, 3 * INTERPTAPS, 32767.0},
-      {"INTERPTAB49", INTERPTAB49, 49, 49 * INTERPTAPS, kLong ? 32767.0 : 32767.0 * 47 / 49},
+      {"INTERPTAB2", INTERPTAB2, 2, 2 * kInterpTaps, 32767.0},
+      {"INTERPTAB3", INTERPTAB3, 3, 3 * kInterpTaps, 32767.0},
+      {"INTERPTAB49", INTERPTAB49, 49, 49 * kInterpTaps, kLong ? 32767.0 : 32767.0 * 47 / 49},
       {"DECIMTAB", DECIMTAB, 49, kLong ? 1024 : 512, kLong ? 32767.0 * 29 / 49 : 32767.0 * 31 / 49},
   };
   for (const Rule& r : rules) {
@@ -68,7 +68,7 @@ TEST(Tables, SincTablesFollowTheirRule) {
   }
 }
 
-// The vector paths read each output's taps from one row: tap m of row p must
+// The vector kernels read each output's taps from one row: tap m of row p must
 // be g[p + u m] of the full prototype, mirrored half included.
 TEST(Tables, PhaseRowsRegroupTheFullPrototype) {
   for (const Routine* group : {kInterpolators, kDecimators}) {

@@ -11,7 +11,7 @@
 // whose array bounds then check the lengths written here.
 //
 // Each half table is followed by the phase rows derived from it for the
-// vector paths: the full prototype g, mirrored half included, regrouped so
+// vector kernels: the full prototype g, mirrored half included, regrouped so
 // that the T taps one output meets are contiguous, in the order of the
 // samples they meet, newest first:
 //   row p = g[p], g[p + u], ..., g[p + u * (T - 1)],  p = 0 .. u - 1.

@@ -1,11 +1,10 @@
-// Vector kernels of the group entry points for x86-64. The kernel source is
-// compiled twice, for SSE4.1 and for AVX2 (both with POPCNT, which the
-// encoder counts its codes with), with the instruction set named per
-// function, so the build needs no processor flags and the entry points choose
+// The x86-64 rows of the codec's kernels. One kernel source
+// (kernels_x86.inc) is compiled once per level, for the instruction sets of
+// that level, so the build needs no processor flags and the level is chosen
 // at run time.
-#include "codec/paths.h"
+#include "codec/kernels.h"
 
-#if VCTOOL_X86_KERNELS
+#if VCTOOL_X86_64
 
 #include <immintrin.h>
 
@@ -19,7 +18,7 @@
 #include "codec/reconstruct.h"
 #include "codec/state.h"
 
-namespace codec_vector {
+namespace codec_x86 {
 namespace {
 
 // Byte shuffles between the ring and the lanes H0..H7, by ring position n:
@@ -137,20 +136,29 @@ constexpr PaddedThresholds<Bits> kPadded = MakePadded<Bits>();
 }
 
 }  // namespace
-}  // namespace codec_vector
+}  // namespace codec_x86
 
-#pragma GCC push_options
-#pragma GCC target("sse4.1,popcnt")
-namespace codec_vector::sse41 {
-#include "codec/vector_kernels.inc"
-}  // namespace codec_vector::sse41
-#pragma GCC pop_options
+// The SSE4.1 row.
+VCTOOL_BEGIN_TARGET(VCTOOL_SSE41_TARGET)
+namespace codec_x86::sse41 {
+#include "codec/kernels_x86.inc"
+}  // namespace codec_x86::sse41
+VCTOOL_END_TARGET
 
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,popcnt")
-namespace codec_vector::avx2 {
-#include "codec/vector_kernels.inc"
-}  // namespace codec_vector::avx2
-#pragma GCC pop_options
+// The AVX2 row: the same 128-bit kernels in VEX encoding (three-operand forms,
+// broadcasts from memory, the BMI shifts). The codec's state fits eight
+// 16-bit lanes, so this row uses no 256-bit registers.
+VCTOOL_BEGIN_TARGET(VCTOOL_AVX2_TARGET)
+namespace codec_x86::vex128 {
+#include "codec/kernels_x86.inc"
+}  // namespace codec_x86::vex128
+VCTOOL_END_TARGET
+
+constinit const CodecKernels kSse41CodecKernels = {"SSE4.1, 128-bit", codec_x86::sse41::kDepth<2>,
+                                                   codec_x86::sse41::kDepth<3>, codec_x86::sse41::kDepth<4>,
+                                                   codec_x86::sse41::kLanes};
+constinit const CodecKernels kVex128CodecKernels = {"AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kDepth<2>,
+                                                    codec_x86::vex128::kDepth<3>, codec_x86::vex128::kDepth<4>,
+                                                    codec_x86::vex128::kLanes};
 
 #endif
