@@ -10,11 +10,11 @@
 #include "codec/state.h"
 
 int16_t HLDECOMONE(int16_t M, int16_t L) {
-  const int16_t dq = ADAPTSTEP(M, L);
+  const int16_t dq = AdaptStep(M, L);
   gCodec.LASTDQ = dq;
   const Reconstruction r = ReconstructFrom(dq, gCodec.LASTOUT);
   gCodec.LASTOUT = r.out;
-  PZUPDATE(r.sr, dq);
+  UpdatePredictor(r.sr, dq);
   return gCodec.LASTOUT;
 }
 

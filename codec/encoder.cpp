@@ -19,7 +19,7 @@ uint16_t EncodeOne(int16_t x) {
   gCodec.COMSAMPLE = x;
   const Prediction p = PredictFrom(gCodec.COMPREV);
   gCodec.COMPRED = p.prediction;
-  const int32_t e = PREDERROR(x, p.emphasised);
+  const int32_t e = PredictionError(x, p.emphasised);
   gCodec.COMPREV = x;
 
   // Thresholds scale with the step before this sample's adaptation, as the
@@ -31,13 +31,13 @@ uint16_t EncodeOne(int16_t x) {
     if (mag < fixp::S(Md::thresh[j], old)) break;
     ++m;
   }
-  const uint16_t code = CODEOF<Bits>(e, m);
+  const uint16_t code = CodeOf<Bits>(e, m);
   gCodec.COMCODE = code;
 
-  const int16_t dq = ADAPTSTEP(Md::steps[code], Md::levels[code]);
+  const int16_t dq = AdaptStep(Md::steps[code], Md::levels[code]);
   // The encoder reconstructs with a 16-bit sum; the decoder's accumulator
   // differs only when a partial sum of the prediction saturated.
-  PZUPDATE(fixp::AddSat(gCodec.COMPRED, dq), dq);
+  UpdatePredictor(fixp::AddSat(gCodec.COMPRED, dq), dq);
   return code;
 }
 

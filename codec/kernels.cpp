@@ -41,7 +41,7 @@ void Sum(const int16_t* a, const int16_t* b, int16_t* r) {
 }
 
 void NextSteps(const int16_t* m, const int16_t* old, int16_t stepMax, int16_t* r) {
-  for (unsigned i = 0; i < 8; ++i) r[i] = NEXTSTEP(m[i], old[i], stepMax);
+  for (unsigned i = 0; i < 8; ++i) r[i] = NextStep(m[i], old[i], stepMax);
 }
 
 void AdaptSteps(const int16_t* m, const int16_t* l, const int16_t* old, int16_t stepMax, int16_t* dq, int16_t* step) {
@@ -49,7 +49,7 @@ void AdaptSteps(const int16_t* m, const int16_t* l, const int16_t* old, int16_t 
   gCodec.STEPMAX = stepMax;
   for (unsigned i = 0; i < 8; ++i) {
     gCodec.STEPSIZE = old[i];
-    dq[i] = ADAPTSTEP(m[i], l[i]);
+    dq[i] = AdaptStep(m[i], l[i]);
     step[i] = gCodec.STEPSIZE;
   }
   gCodec = saved;
@@ -71,7 +71,7 @@ void Predicted(const int16_t* c, const int16_t* h, int16_t prev, int16_t* predic
 
 void Updated(int16_t* c, int16_t* h, int16_t sr, int16_t dq) {
   const ScratchState scratch(c, h);
-  PZUPDATE(sr, dq);
+  UpdatePredictor(sr, dq);
   for (unsigned i = 0; i < 8; ++i) {
     c[i] = gCodec.PZTABLE[i];
     h[i] = gCodec.PZHIST[(gCodec.PZINDEX + i) & 7u];

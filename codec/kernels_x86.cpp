@@ -52,11 +52,11 @@ constexpr RingShuffles kRing = MakeRingShuffles();
 struct alignas(16) Constants {
   int16_t one[8];
   int16_t two[8];
-  int16_t leak[8];         // PZLEAK
+  int16_t leak[8];         // kPredictorLeak
   int16_t gains[8];        // pole gains in lanes 0 and 1, zero gains above
   int16_t halfStart[8];    // 16384: dq * 65536 / 2 as a pair of products
   int16_t firstFull[8];    // 32767 in lane 0, no limit above
-  int32_t emphasis[4];     // EMPHASIS against the low word, 0 against the high
+  int32_t emphasis[4];     // kEmphasis against the low word, 0 against the high
   uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
   uint8_t swapWords[16];   // byte shuffle: the two words of each 32-bit lane
   uint8_t reverse[16];     // byte shuffle: word lane i from lane 7 - i
@@ -78,13 +78,13 @@ constexpr Constants MakeConstants() {
   for (unsigned i = 0; i < 8; ++i) {
     k.one[i] = 1;
     k.two[i] = 2;
-    k.leak[i] = PZLEAK;
-    k.gains[i] = i < 2 ? PZPOLEGAIN : PZZEROGAIN;
+    k.leak[i] = kPredictorLeak;
+    k.gains[i] = i < 2 ? kPoleGain : kZeroGain;
     k.halfStart[i] = 16384;
     k.firstFull[i] = i == 0 ? int16_t{32767} : int16_t{-32768};
     for (unsigned b = 0; b < 16; ++b) k.splat[i][b] = static_cast<uint8_t>(2 * i + b % 2);
   }
-  for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = EMPHASIS;
+  for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = kEmphasis;
   for (unsigned b = 0; b < 16; ++b) {
     const unsigned lane = b / 2;
     k.swapWords[b] = static_cast<uint8_t>(b ^ 2u);
