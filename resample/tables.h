@@ -3,11 +3,11 @@
 //
 // Every table holds the first half of a symmetric prototype: entry 0 is the
 // outer end, the last entry the centre tap; the mirrored half is never
-// stored. The four sinc tables are generated at build time from their rule
-// (tools/gentables.cpp); the two short symmetric-decimator tables are fixed.
+// stored. Every table is a sinc generated at build time from its rule
+// (tools/gentables.cpp).
 //
-// The generator also derives phase rows from the sinc tables for the vector
-// kernels of the polyphase routines: row p holds the T taps of phase p,
+// The generator also derives phase rows from the polyphase tables for the
+// vector kernels of the polyphase routines: row p holds the T taps of phase p,
 //   g[p], g[p + u], ..., g[p + u (T - 1)],
 // with g the full prototype, so tap m of the row meets the sample m steps
 // older than the newest. The half tables stay what the rule defines; the rows
