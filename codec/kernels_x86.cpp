@@ -109,22 +109,6 @@ alignas(16) StepLimits gStepLimits;
 
 namespace {
 
-// Thresholds of a depth in eight lanes; the lanes past K are never consulted.
-template <unsigned Bits>
-struct PaddedThresholds {
-  alignas(16) int16_t v[8];
-};
-
-template <unsigned Bits>
-constexpr PaddedThresholds<Bits> MakePadded() {
-  PaddedThresholds<Bits> t{};
-  for (unsigned j = 0; j < kThresholds<Bits>; ++j) t.v[j] = CodecMode<Bits>::thresh[j];
-  return t;
-}
-
-template <unsigned Bits>
-constexpr PaddedThresholds<Bits> kPadded = MakePadded<Bits>();
-
 // XPZCALC's ordered sum with saturation after every term, on coefficients
 // and lanes stored by a kernel. Only states whose partial sums may reach the
 // limits come here. It stays inline: a call would make every sample save and

@@ -30,8 +30,14 @@
 // e.g. VCTOOL_BEGIN_TARGET(VCTOOL_SSE41_TARGET). Functions there run only on
 // a processor at that level, so only rows of that level may point to them.
 #define VCTOOL_PRAGMA(text) _Pragma(#text)
+#if defined(__clang__)
+#define VCTOOL_BEGIN_TARGET(set) \
+  VCTOOL_PRAGMA(clang attribute push(__attribute__((target(set))), apply_to = function))
+#define VCTOOL_END_TARGET _Pragma("clang attribute pop")
+#else
 #define VCTOOL_BEGIN_TARGET(set) _Pragma("GCC push_options") VCTOOL_PRAGMA(GCC target(set))
 #define VCTOOL_END_TARGET _Pragma("GCC pop_options")
+#endif
 
 namespace platform {
 
