@@ -316,6 +316,8 @@ std::vector<DecodeCase> DecodeCases(const Mode& m) {
 class CodecRowTest : public testing::TestWithParam<std::tuple<SimdLevel, Mode>> {
  protected:
   void SetUp() override { FreshProgram(); }
+  // Failures name what the row runs.
+  testing::ScopedTrace trace_{__FILE__, __LINE__, CodecKernelsOf(std::get<0>(GetParam())).name};
   SimdLevel level() const { return std::get<0>(GetParam()); }
   const Mode& mode() const { return std::get<1>(GetParam()); }
   LevelOfCall always() const {

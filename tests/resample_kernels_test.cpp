@@ -111,6 +111,7 @@ std::vector<Call> RunAtLevel(const Routine& r, SimdLevel level, const ConverterS
                              const std::vector<int16_t>& input, const std::vector<size_t>& blocks) {
   const ScopedSimdLevel scoped(level);
   EXPECT_TRUE(scoped.selected()) << LevelName(level);
+  SCOPED_TRACE(ConverterKernelsOf(level).name);
   gConverter = start;
   std::vector<Call> calls;
   size_t at = 0;
