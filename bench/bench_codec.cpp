@@ -8,8 +8,8 @@
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
-#include "codec/paths.h"
 #include "codec/state.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -54,22 +54,22 @@ const Depth kDepths[] = {
 
 const Depth& DepthOf(const benchmark::State& state) { return kDepths[state.range(0) - 2]; }
 
-// Runs the rest of a benchmark on the path in its second argument, or skips
-// it where this processor has no such path. The entry points start on the
-// fastest path, which the plain benchmarks measure.
-class PathScope {
+// Runs the rest of a benchmark at the level in its second argument, or skips
+// it where this processor lacks the level. The plain benchmarks measure the
+// level the program starts at.
+class LevelScope {
  public:
-  explicit PathScope(benchmark::State& state) : saved_(gCodecPath) {
-    if (state.range(1) >= 0 && !UseCodecPath(static_cast<CodecPath>(state.range(1)))) {
-      state.SkipWithError("path not available on this processor");
+  explicit LevelScope(benchmark::State& state) : saved_(platform::SimdLevelInUse()) {
+    if (state.range(1) >= 0 && !platform::UseSimdLevel(static_cast<platform::SimdLevel>(state.range(1)))) {
+      state.SkipWithError("level not available on this processor");
       skipped_ = true;
     }
   }
-  ~PathScope() { gCodecPath = saved_; }
+  ~LevelScope() { platform::UseSimdLevel(saved_); }
   bool skipped() const { return skipped_; }
 
  private:
-  CodecPath saved_;
+  platform::SimdLevel saved_;
   bool skipped_ = false;
 };
 
@@ -115,21 +115,22 @@ void Decode(benchmark::State& state) {
 void BM_Encode(benchmark::State& state) { Encode(state); }
 void BM_Decode(benchmark::State& state) { Decode(state); }
 
-void BM_EncodeOnPath(benchmark::State& state) {
-  const PathScope scope(state);
+void BM_EncodeAtLevel(benchmark::State& state) {
+  const LevelScope scope(state);
   if (!scope.skipped()) Encode(state);
 }
 
-void BM_DecodeOnPath(benchmark::State& state) {
-  const PathScope scope(state);
+void BM_DecodeAtLevel(benchmark::State& state) {
+  const LevelScope scope(state);
   if (!scope.skipped()) Decode(state);
 }
 
-// Path numbers: 0 portable, 1 SSE4.1, 2 AVX2.
-void Paths(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"bits", "path"});
-  for (int64_t path : {0, 1, 2}) {
-    for (int64_t bits : {2, 3, 4}) b->Args({bits, path});
+// Level numbers: 0 portable, 1 sse41, 2 avx2 (whose codec kernels are
+// VEX-encoded 128-bit code).
+void Levels(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bits", "level"});
+  for (int64_t level : {0, 1, 2}) {
+    for (int64_t bits : {2, 3, 4}) b->Args({bits, level});
   }
 }
 
@@ -137,5 +138,5 @@ void Paths(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Encode)->DenseRange(2, 4)->ArgName("bits");
 BENCHMARK(BM_Decode)->DenseRange(2, 4)->ArgName("bits");
-BENCHMARK(BM_EncodeOnPath)->Apply(Paths);
-BENCHMARK(BM_DecodeOnPath)->Apply(Paths);
+BENCHMARK(BM_EncodeAtLevel)->Apply(Levels);
+BENCHMARK(BM_DecodeAtLevel)->Apply(Levels);

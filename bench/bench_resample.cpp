@@ -1,8 +1,8 @@
 // Throughput of the converter routines at the block sizes the program feeds
 // them: the interpolators 16 or 24 samples per call from the decoder and 60
 // from the test pattern, the decimators one block per call that yields 64
-// outputs. Every routine runs on each path this processor offers, so the
-// scalar reference and the vector paths are measured side by side.
+// outputs. Every routine runs at each level this processor offers, so the
+// portable reference and the vector kernels are measured side by side.
 //
 // items_per_second counts input samples; the "outputs" counter gives the
 // output rate. On a shared machine run with repetitions and read the best
@@ -20,11 +20,11 @@
 #include "resample/converter.h"
 #include "resample/decimators.h"
 #include "resample/interpolators.h"
-#include "resample/vectorpath.h"
+#include "platform/cpu.h"
 
 namespace {
 
-using resample_detail::VectorPath;
+using platform::SimdLevel;
 using RoutineFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 
 // A long speech-like stream (noise through a gentle low-pass) that the
@@ -44,9 +44,10 @@ const std::vector<int16_t>& Source() {
   return samples;
 }
 
-void Run(benchmark::State& state, RoutineFn fn, VectorPath path, uint16_t block) {
-  if (!resample_detail::SELECTVECTORPATH(path)) {
-    state.SkipWithError("path not available on this processor");
+void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block) {
+  const SimdLevel saved = platform::SimdLevelInUse();
+  if (!platform::UseSimdLevel(level)) {
+    state.SkipWithError("level not available on this processor");
     return;
   }
   const std::vector<int16_t>& src = Source();
@@ -63,7 +64,7 @@ void Run(benchmark::State& state, RoutineFn fn, VectorPath path, uint16_t block)
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
   state.counters["outputs"] = benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate);
-  resample_detail::SELECTVECTORPATH(resample_detail::BESTVECTORPATH());
+  platform::UseSimdLevel(saved);
 }
 
 struct Case {
@@ -83,18 +84,14 @@ const bool kRegistered = [] {
       {"HLDECIMBUFHALF22050", HLDECIMBUFHALF22050, {128}},
       {"HLDECIMBUFQRTR44100", HLDECIMBUFQRTR44100, {256}},
   };
-  const struct {
-    VectorPath path;
-    const char* name;
-  } paths[] = {{VectorPath::kScalar, "scalar"}, {VectorPath::kSse41, "sse41"}, {VectorPath::kAvx2, "avx2"}};
-  const auto best = static_cast<int>(resample_detail::BESTVECTORPATH());
   for (const Case& c : cases) {
-    for (const auto& p : paths) {
-      if (static_cast<int>(p.path) > best) continue;
+    for (SimdLevel level : {SimdLevel::kPortable, SimdLevel::kSse41, SimdLevel::kAvx2}) {
+      if (!platform::SimdLevelRuns(level)) continue;
       for (uint16_t block : c.blocks) {
-        const std::string name = std::string("BM_") + c.name + "/" + p.name + "/" + std::to_string(block);
+        const std::string name =
+            std::string("BM_") + c.name + "/" + platform::SimdLevelName(level) + "/" + std::to_string(block);
         benchmark::RegisterBenchmark(name.c_str(),
-                                     [fn = c.fn, path = p.path, block](benchmark::State& s) { Run(s, fn, path, block); })
+                                     [fn = c.fn, level, block](benchmark::State& s) { Run(s, fn, level, block); })
             ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
             ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
       }

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
-// Silence-marker words by bits per sample.
+// Silence-marker words by bits per sample. A recognised marker and its count
+// word make a silence record. This program's encoder never writes records and
+// its decompress operation keeps recognition off; their decoding stays as
+// part of the codec's full interface, for streams made elsewhere, kept and
+// tested.
 inline constexpr uint16_t SLMARK2 = 0x13ec;
 inline constexpr uint16_t SLMARK3 = 0x23de;
 inline constexpr uint16_t SLMARK4 = 0xc11c;

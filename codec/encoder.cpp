@@ -4,7 +4,7 @@
 
 #include "codec/fixedpoint.h"
 #include "codec/modes.h"
-#include "codec/paths.h"
+#include "codec/kernels.h"
 #include "codec/predictor.h"
 #include "codec/reconstruct.h"
 #include "codec/state.h"
@@ -17,12 +17,9 @@ uint16_t EncodeOne(int16_t x) {
   constexpr unsigned K = kThresholds<Bits>;
 
   gCodec.COMSAMPLE = x;
-  int32_t acc = XPZCALC(0);
-  gCodec.COMPRED = fixp::AccHigh(acc);
-  // Pre-emphasis of the input folded into the prediction: the decoder's
-  // de-emphasis of its output undoes it.
-  acc = fixp::AccAdd(acc, fixp::T(EMPHASIS, gCodec.COMPREV));
-  const int32_t e = PREDERROR(x, fixp::AccHigh(acc));
+  const Prediction p = PredictFrom(gCodec.COMPREV);
+  gCodec.COMPRED = p.prediction;
+  const int32_t e = PredictionError(x, p.emphasised);
   gCodec.COMPREV = x;
 
   // Thresholds scale with the step before this sample's adaptation, as the
@@ -34,38 +31,44 @@ uint16_t EncodeOne(int16_t x) {
     if (mag < fixp::S(Md::thresh[j], old)) break;
     ++m;
   }
-  const uint16_t code = CODEOF<Bits>(e, m);
+  const uint16_t code = CodeOf<Bits>(e, m);
   gCodec.COMCODE = code;
 
-  const int16_t dq = ADAPTSTEP(Md::steps[code], Md::levels[code]);
+  const int16_t dq = AdaptStep(Md::steps[code], Md::levels[code]);
   // The encoder reconstructs with a 16-bit sum; the decoder's accumulator
   // differs only when a partial sum of the prediction saturated.
-  PZUPDATE(fixp::AddSat(gCodec.COMPRED, dq), dq);
+  UpdatePredictor(fixp::AddSat(gCodec.COMPRED, dq), dq);
   return code;
 }
 
-// Encodes 48 / Bits samples into one code group, code j at bit Bits * j.
 template <unsigned Bits>
 uint32_t EncodeGroup(const int16_t* in, uint16_t* out) {
-  constexpr unsigned n = kCodesPerGroup<Bits>;
-  uint64_t g = 0;
-#if VCTOOL_X86_KERNELS
-  if (gCodecPath != CodecPath::Portable && KernelsTakeState()) {
-    g = gCodecPath == CodecPath::Avx2 ? codec_vector::avx2::Encode<Bits>(in) : codec_vector::sse41::Encode<Bits>(in);
-  } else
-#endif
-  {
-    [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) {
-      ((g |= uint64_t{EncodeOne<Bits>(in[J])} << (Bits * J)), ...);
-    }(std::make_integer_sequence<unsigned, n>{});
-  }
+  const uint64_t g = KernelsOfDepth<Bits>(CodecKernelsInUse()).frame(in);
   out[0] = static_cast<uint16_t>(g);
   out[1] = static_cast<uint16_t>(g >> 16);
   out[2] = static_cast<uint16_t>(g >> 32);
-  return (3u << 16) | n;
+  return (3u << 16) | kCodesPerGroup<Bits>;
 }
 
 }  // namespace
+
+namespace codec_portable {
+
+// Encodes 48 / Bits samples into one code group, code j at bit Bits * j.
+template <unsigned Bits>
+uint64_t Encode(const int16_t* in) {
+  uint64_t g = 0;
+  [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) {
+    ((g |= uint64_t{EncodeOne<Bits>(in[J])} << (Bits * J)), ...);
+  }(std::make_integer_sequence<unsigned, kCodesPerGroup<Bits>>{});
+  return g;
+}
+
+template uint64_t Encode<2>(const int16_t*);
+template uint64_t Encode<3>(const int16_t*);
+template uint64_t Encode<4>(const int16_t*);
+
+}  // namespace codec_portable
 
 uint16_t HLCOMONE2BPS(int16_t x) { return EncodeOne<2>(x); }
 uint16_t HLCOMONE3BPS(int16_t x) { return EncodeOne<3>(x); }

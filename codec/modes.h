@@ -52,7 +52,7 @@ inline constexpr unsigned kThresholds = std::size(CodecMode<Bits>::thresh);
 // The prediction error of sample x against the emphasised prediction h. It can
 // reach +32768 (a full-scale jump), so it lives in a wider type; the lower
 // limit keeps |e| within 16 bits plus one.
-constexpr int32_t PREDERROR(int16_t x, int16_t h) {
+constexpr int32_t PredictionError(int16_t x, int16_t h) {
   const int32_t e = int32_t{x} - h;
   return e > 32768 ? 32768 : (e < -32767 ? -32767 : e);
 }
@@ -61,7 +61,7 @@ constexpr int32_t PREDERROR(int16_t x, int16_t h) {
 // lower half of the codes are negative differences, largest first. An error
 // of 0 takes the smallest positive code.
 template <unsigned Bits>
-constexpr uint16_t CODEOF(int32_t e, unsigned m) {
+constexpr uint16_t CodeOf(int32_t e, unsigned m) {
   constexpr unsigned K = kThresholds<Bits>;
   return static_cast<uint16_t>(e >= 0 ? K + m : K + 1 - m);
 }

@@ -21,16 +21,16 @@ int32_t XPZCALC(int16_t start) {
 void PZPRED(int16_t dq) {
   for (unsigned i = 0; i < 8; ++i) {
     int16_t& c = gCodec.PZTABLE[i];
-    const int16_t leaked = fixp::R(c, PZLEAK);
+    const int16_t leaked = fixp::R(c, kPredictorLeak);
     // The sign is taken from the rounded product, so small negative products
     // (above -16384) count as positive and raise the coefficient.
     const int16_t p = fixp::R(dq, Hist(i));
-    const int16_t g = i < 2 ? PZPOLEGAIN : PZZEROGAIN;
+    const int16_t g = i < 2 ? kPoleGain : kZeroGain;
     c = fixp::AddSat(leaked, p < 0 ? static_cast<int16_t>(-g) : g);
   }
 }
 
-void PZPUSH(int16_t sr, int16_t dq) {
+void PushRing(int16_t sr, int16_t dq) {
   // The oldest slot becomes the newest reconstructed value; two places on,
   // the slot that held sr two samples back has left the pole section and
   // takes the newest difference.

@@ -2,6 +2,29 @@
 //
 // One state is shared by the encoder and the decoder: the encoder runs the
 // decoder's reconstruction on it, so encoding and decoding never interleave.
+//
+// The codec and the sample-rate converter together are "module D", built in a
+// long- and a short-filter variant that differ in the converter's filters and
+// in the codec's version word. Their entry points and state keep the module's
+// own upper-case names, built from these parts:
+//   HL       an entry point the driver calls (HLDECOMINIT, HLINTERPBUF_144)
+//   DECOM    decompress: decode codes to samples (HLDECOM3BPS, HLDECOMONE)
+//   COM      compress: encode samples to codes, and the encoder's working
+//            words (HLCOM3BPS, COMPREV)
+//   nBPS     n bits per sample, the code size of a depth (HLDECOM2BPS)
+//   ONE      one sample, not a whole code group (HLCOMONE4BPS)
+//   PZ       the pole-zero predictor: coefficients, ring, update (PZTABLE,
+//            PZHIST, PZPRED); XPZCALC computes its prediction
+//   STEP     the quantiser step and its per-code multipliers (STEPSIZE,
+//            STEPMAX, STEPTAB3); LEVELTAB the reconstruction levels and
+//            THRESHTAB the encoder's decision thresholds, per depth
+//   LAST     the decoder's memory of the previous sample (LASTOUT, LASTDQ)
+//   SL       silence records: marker words, recognition, the callback
+//            (SLMARK3, SLENABLE, SLDUMMY)
+//   VERADPCM the codec's version word
+// In the code and comments dq is a quantised difference and sr a
+// reconstructed value of the pre-emphasised signal. Helpers of this code base
+// have CamelCase names.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +57,7 @@ inline constexpr int16_t STEPMIN = 31;
 // Step limit by bits per sample; entries 0 and 1 are not valid settings.
 inline constexpr int16_t STEPMAXTAB[5] = {0, 0, 21700, 15226, 11989};
 // De-emphasis and pre-emphasis factor, 0.4 in Q15.
-inline constexpr int16_t EMPHASIS = 13107;
+inline constexpr int16_t kEmphasis = 13107;
 
 // Per-code step multipliers (Q13) and reconstruction levels (Q13 of the
 // step), indexed by code. Codes below half the range are negative

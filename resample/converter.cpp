@@ -1,7 +1,5 @@
 #include "resample/converter.h"
 
-#include "resample/vectorpath.h"
-
 ConverterState gConverter = {{}, 0, 0};
 
 void HLINTERPINIT() {
@@ -17,26 +15,3 @@ uint16_t HLINTERPCHECK() {
   }
   return 0;
 }
-
-namespace resample_detail {
-
-VectorPath BESTVECTORPATH() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();  // may run before the library's own initialisation
-  if (__builtin_cpu_supports("avx2")) return VectorPath::kAvx2;
-  if (__builtin_cpu_supports("sse4.1")) return VectorPath::kSse41;
-#endif
-  return VectorPath::kScalar;
-}
-
-bool SELECTVECTORPATH(VectorPath path) {
-  if (static_cast<int>(path) > static_cast<int>(BESTVECTORPATH())) return false;
-  gVectorPath = path;
-  return true;
-}
-
-// Zero, the scalar path, until this initialiser has run; so a routine called
-// from another start-up initialiser is merely slower, never wrong.
-VectorPath gVectorPath = BESTVECTORPATH();
-
-}  // namespace resample_detail

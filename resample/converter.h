@@ -1,5 +1,18 @@
 // The sample-rate converter's single state, shared by every interpolator and
 // decimator, and its initialisation.
+//
+// The converter belongs to module D with the codec (codec/state.h explains
+// the HL prefix). Its names are built from these parts:
+//   INTERP   interpolate: raise 7200 Hz to a higher rate; its state words
+//            INTERPLINE (delay line), INTERPPOS (ring position) and
+//            INTERPPHASE (phase) serve the decimators too
+//   DECIM    decimate: lower a rate to 7200 or 11025 Hz
+//   BUF      a routine that converts one block (buffer) of samples
+//   144, 211 the output rates 14400 Hz and, as the program announces it,
+//            21100 Hz (in truth 21600 samples per second)
+//   11025, 22050, 44100  the rate at the other end of the routine
+//   HALF, QRTR  the half- and quarter-rate decimators to 11025 Hz
+//   TAB      a coefficient table; ROWS its phase rows for the vector kernels
 #pragma once
 
 #include <cstdint>
@@ -16,5 +29,7 @@ extern ConverterState gConverter;
 // Clears the delay line, the position and the phase.
 void HLINTERPINIT();
 // 0 when the delay line holds no non-zero word, else 63 - i for the first
-// non-zero word at position i.
+// non-zero word at position i: whether feeding zeros can still give
+// anything but zeros. This program never calls it; it stays as part of the
+// converter's full interface, kept and tested.
 uint16_t HLINTERPCHECK();

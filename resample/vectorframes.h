@@ -1,5 +1,5 @@
-// The block procedures of the vector paths, written once over a set of
-// kernels (x86kernels.h) that supply the halving store and the dot products
+// The block procedures of the vector kernels, written once over a set of
+// kernels (kernels_x86.cpp) that supply the halving store and the dot products
 // of a group of outputs.
 //
 // The scalar block procedure walks the ring and the half table with strides
@@ -34,7 +34,7 @@ inline constexpr unsigned kPass = 512;
 // x[m] = line[(INTERPPOS + m) mod T] goes to top[m]. The ring is read through
 // a doubled copy, so the rotation is one copy of fixed length.
 template <int T>
-inline void UNROLLRING(const ConverterState& s, int16_t* top) {
+inline void UnrollRing(const ConverterState& s, int16_t* top) {
   int16_t twice[2 * T];
   std::memcpy(twice, s.INTERPLINE, T * sizeof(int16_t));
   std::memcpy(twice + T, s.INTERPLINE, T * sizeof(int16_t));
@@ -44,7 +44,7 @@ inline void UNROLLRING(const ConverterState& s, int16_t* top) {
 // The inverse for the final position: line[(INTERPPOS + m) mod T] = top[m],
 // leaving the words past the ring alone.
 template <int T>
-inline void ROLLRING(ConverterState& s, const int16_t* top) {
+inline void RollRing(ConverterState& s, const int16_t* top) {
   int16_t twice[2 * T];
   std::memcpy(twice, top, T * sizeof(int16_t));
   std::memcpy(twice + T, top, T * sizeof(int16_t));
@@ -53,7 +53,7 @@ inline void ROLLRING(ConverterState& s, const int16_t* top) {
 
 // The newest T samples of a pass of n move back up to top.
 template <int T>
-inline void KEEPNEWEST(int16_t* top, unsigned n) {
+inline void KeepNewest(int16_t* top, unsigned n) {
   int16_t keep[T];
   std::memcpy(keep, top - n, T * sizeof(int16_t));
   std::memcpy(top, keep, T * sizeof(int16_t));
@@ -95,7 +95,7 @@ inline constexpr PhaseCycle<U, D, T, G> kPhaseCycle{};
 // n inputs complete ceil((phase + n U) / D) outputs. Requires count > 0 and
 // INTERPPHASE <= 0, which every call between two initialisations meets.
 template <class K, int U, int D, int T, int Shift>
-[[gnu::always_inline]] inline uint16_t POLYPHASEFRAME(const int16_t* rows, const int16_t* source,
+[[gnu::always_inline]] inline uint16_t PolyphaseFrame(const int16_t* rows, const int16_t* source,
                                                       int16_t* destination, uint16_t count) {
   static_assert((T & (T - 1)) == 0 && T <= 64, "a power-of-two ring within INTERPLINE");
   constexpr int G = K::kGroup;
@@ -103,7 +103,7 @@ template <class K, int U, int D, int T, int Shift>
   ConverterState& s = gConverter;
   alignas(64) int16_t buffer[kPass + T];
   int16_t* const top = buffer + kPass;
-  UNROLLRING<T>(s, top);
+  UnrollRing<T>(s, top);
 
   int phase = s.INTERPPHASE;
   const int c = cycle.inputAtPhase[-phase];
@@ -125,7 +125,7 @@ template <class K, int U, int D, int T, int Shift>
   int16_t* out = destination;
   for (unsigned left = count; left != 0;) {
     const unsigned n = left < kPass ? left : kPass;
-    K::HALVEREVERSED(source, top, n);
+    K::HalveReversed(source, top, n);
     const int reach = phase + static_cast<int>(n) * U;
     const int outputs = (reach + D - 1) / D;
     phase = reach - D * outputs;
@@ -141,7 +141,7 @@ template <class K, int U, int D, int T, int Shift>
         const int16_t* const newest = top - 1 - done / U;
 #pragma GCC unroll 8
         for (int g = 0; g < kUnit; g += G) {
-          K::template POLYPHASEGROUP<T, Shift>(
+          K::template PolyphaseGroup<T, Shift>(
               [&](int t, const int16_t*& x, const int16_t*& taps) {
                 x = newest - (g + t) / U;
                 taps = rows + (g + t) % U * T;
@@ -153,7 +153,7 @@ template <class K, int U, int D, int T, int Shift>
     }
     for (; done + G <= outputs; done += G) {
       const auto* const group = cycle.output + next;
-      K::template POLYPHASEGROUP<T, Shift>(
+      K::template PolyphaseGroup<T, Shift>(
           [&](int t, const int16_t*& x, const int16_t*& taps) {
             x = top + (first + group[t].line);
             taps = rows + group[t].taps;
@@ -166,7 +166,7 @@ template <class K, int U, int D, int T, int Shift>
       // more operands than there are outputs.
       const int rest = outputs - done;
       const auto* const group = cycle.output + next;
-      K::template POLYPHASETAIL<T, Shift>(
+      K::template PolyphaseTail<T, Shift>(
           [&](int t, const int16_t*& x, const int16_t*& taps) {
             const int j = t < rest ? t : rest - 1;
             x = top + (first + group[j].line);
@@ -179,11 +179,11 @@ template <class K, int U, int D, int T, int Shift>
     source += n;
     left -= n;
     first += n;
-    KEEPNEWEST<T>(top, n);
+    KeepNewest<T>(top, n);
   }
 
   s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & (T - 1u));
-  ROLLRING<T>(s, top);
+  RollRing<T>(s, top);
   s.INTERPPHASE = static_cast<int16_t>(phase);
   return static_cast<uint16_t>(out - destination);
 }
@@ -191,7 +191,7 @@ template <class K, int U, int D, int T, int Shift>
 // The symmetric decimators on the straight line: an output after every input
 // whose 16-bit count satisfies count mod D == Due, D = 2 or 4.
 template <class K, unsigned D, unsigned Due, bool Wide>
-[[gnu::always_inline]] inline uint16_t SYMMETRICFRAME(const int16_t* coefs, const int16_t* source,
+[[gnu::always_inline]] inline uint16_t SymmetricFrame(const int16_t* coefs, const int16_t* source,
                                                       int16_t* destination, uint16_t count) {
   static_assert((D & (D - 1)) == 0 && Due < D, "the count's low bits decide");
   constexpr int T = 32;
@@ -199,7 +199,7 @@ template <class K, unsigned D, unsigned Due, bool Wide>
   ConverterState& s = gConverter;
   alignas(64) int16_t buffer[kPass + T];
   int16_t* const top = buffer + kPass;
-  UNROLLRING<T>(s, top);
+  UnrollRing<T>(s, top);
 
   const uint16_t counter = static_cast<uint16_t>(s.INTERPPHASE);
   // The pass input after which the first output is due.
@@ -207,31 +207,31 @@ template <class K, unsigned D, unsigned Due, bool Wide>
   int16_t* out = destination;
   for (unsigned left = count; left != 0;) {
     const unsigned n = left < kPass ? left : kPass;
-    K::HALVEREVERSED(source, top, n);
+    K::HalveReversed(source, top, n);
     const int outputs = n > first ? static_cast<int>((n - 1 - first) / D + 1) : 0;
 
     const int16_t* x[G];
     int done = 0;
     for (; done + G <= outputs; done += G) {
       for (int t = 0; t < G; ++t) x[t] = top - 1 - (first + (done + t) * D);
-      K::template SYMMETRICGROUP<Wide, 15>(x, coefs, out + done);
+      K::template SymmetricGroup<Wide, 15>(x, coefs, out + done);
     }
     if (done < outputs) {
       const int rest = outputs - done;
       for (int t = 0; t < G; ++t) x[t] = top - 1 - (first + (done + (t < rest ? t : rest - 1)) * D);
       int16_t room[G];
-      K::template SYMMETRICGROUP<Wide, 15>(x, coefs, room);
+      K::template SymmetricGroup<Wide, 15>(x, coefs, room);
       for (int t = 0; t < rest; ++t) out[done + t] = room[t];
     }
     out += outputs;
     first = first + outputs * D - n;
     source += n;
     left -= n;
-    KEEPNEWEST<T>(top, n);
+    KeepNewest<T>(top, n);
   }
 
   s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & (T - 1u));
-  ROLLRING<T>(s, top);
+  RollRing<T>(s, top);
   s.INTERPPHASE = static_cast<int16_t>(static_cast<uint16_t>(counter + count));
   return static_cast<uint16_t>(out - destination);
 }

@@ -1,4 +1,19 @@
 // Constants, status codes and records shared by the RIFF voice-file library.
+//
+// The library (HLRIF) keeps its own names, built from these parts:
+//   rif      the library's modules: rifbfio, file access by handle (open,
+//            close, read, write, seek; bfio for file I/O); rifbnav, chunk
+//            creation, ascent and descent (nav for navigation); rifrpcm,
+//            the voice-file interface for PCM and compressed data; rifutil,
+//            four-character codes, the RIFF test and the printouts
+//   mmio     file access and chunk navigation in the manner of a multimedia
+//            file-I/O interface (mmioOpen, mmioDescend); MMIOINFO its open
+//            information
+//   VF_      the voice-file interface (VF_OpenVoice, VF_ReadVoice)
+//   RIF_     constants and status codes (RIF_OPEN_READ, RIF_ERR_NOTFOUND)
+//   FOURCC   a four-character code: 32 bits, first character lowest
+// A chunk is an id, a 32-bit size and data; a "RIFF" or "LIST" chunk starts
+// its data with a form or list type and holds further chunks.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -86,6 +87,81 @@ TEST_F(FreshCodec, FourBitGroupDecodesToKnownSamplesAndStep) {
   EXPECT_TRUE(std::equal(out, out + 12, expected)) << testing::PrintToString(out);
   EXPECT_EQ(gCodec.STEPSIZE, 7868);
 }
+
+// Golden streams, decoded by the portable reference and pinned here: the
+// step climbs to its limit and then every code occurs again and again at
+// large steps, so that a change in any step multiplier or level shows in
+// the samples (the 4-bit stream catches every level change of two or more;
+// EveryCodeGivesItsDifferenceAndNextStep pins the rest to one).
+struct GoldenStream {
+  const char* name;
+  int16_t bits;
+  std::vector<uint16_t> words;
+  std::vector<int16_t> samples;
+  int16_t finalStep;
+};
+
+void PrintTo(const GoldenStream& g, std::ostream* os) { *os << g.name; }
+
+const GoldenStream kGoldenStreams[] = {
+    {"TwoBits",
+     2,
+     {0x3333, 0xc976, 0x8af0, 0x5699, 0x4eb1, 0xad58, 0x9b2b, 0xd6c4, 0xa82b, 0x6d15, 0x499a, 0x012d},
+     {48,    -52,   94,    -140,  233,   -381,  624,   -1018, 332,   -585,  1218,  -450,  -182,   50,
+      -920,  1315,  -2360, -4343, 4634,  11001, 9225,  8453,  -6936, 3875,  -4159, 3821,  -2684,  2568,
+      986,   -269,  -1031, -1292, -1225, -2365, 1931,  1607,  2243,  3960,  -3007, -2934, -8150,  -589,
+      -3436, -2371, -2910, 2748,  2801,  3214,  5518,  4560,  4097,  -2274, 5774,  5028,  635,    2460,
+      -4849, -4204, -9695, 6903,  7492,  290,   -3079, 7650,  18188, 15009, 12417, -9721, -29018, -4152,
+      6902,  10527, -597,  -5729, -6276, -10811, -8905, 6834, 9454,  604,   2590,  3482,  -644,   1222,
+      -782,  661,   -2662, -2446, -2141, 2164,  2438,  -2793, -3163, -6218, -10428, -17225},
+     13464},
+    {"ThreeBits",
+     3,
+     {0x71c7, 0x311c, 0x5d99, 0xb368, 0x0e72, 0x39f5, 0xc99c, 0x6723, 0xea1a, 0xd338, 0x5b6b, 0xd1d5, 0xce1a,
+      0x0482, 0xa62b, 0xaccf, 0x23ad, 0xc84c},
+     {68,     -92,    177,    -311,   555,    -989,   1757,   -3131,  -4540,  2737,   1618,   1832,
+      -4345,  -2572,  7659,   -2555,  -14287, 3115,   8412,   -9390,  -6408,  6037,   4734,   -1477,
+      9225,   -9028,  -3,     -8098,  18886,  46,     20330,  -17118, 4087,   -6796,  19076,  3435,
+      8250,   26689,  -20664, -21022, 22656,  9447,   -15905, 7165,   -16856, 1007,   -13124, 26830,
+      -22037, 23953,  -3024,  -10257, 5182,   30902,  -5984,  -1400,  -3213,  -1997,  5868,   -4848,
+      5710,   -1890,  2715,   7185,   -3695,  -1423,  -13570, 20594,  5041,   13819,  -25327, 1691,
+      -877,   -24603, -1758,  7561,   -7557,  1046,   -13809, 7507,   23410,  -15827, -4279,  16625,
+      -8394,  -4219,  -3046,  7865,   -1416,  2346,   -17321, 16779,  4117,   -27353, -16501, 14497},
+     15226},
+    {"FourBits",
+     4,
+     {0x0f0f, 0x0f0f, 0xc82a, 0xdf40, 0x2970, 0x7e38, 0x78f1, 0xe8d2, 0x7f62, 0xe7e5, 0xb82f, 0x8f02,
+      0x6d30, 0x077d, 0x72ed, 0x7808, 0x77f4, 0x87d5, 0x1a19, 0x770c, 0x78d1, 0xd80b, 0x7d20, 0x00ff},
+     {84,     -173,   437,    -1048,  2547,   -6177,  14987,  -26774, 3083,   -23269, -949,   5531,
+      -28400, -19365, 19668,  22761,  -23589, -5528,  852,    -14893, -3806,  -14594, 20567,  457,
+      -18071, 23723,  6066,   1748,   -15988, 17364,  4663,   24231,  -13980, -5897,  26833,  7734,
+      -5130,  18225,  5004,   23826,  32767,  -10816, -676,   10932,  -12439, -32768, 19660,  6711,
+      -30065, -23376, 17238,  268,    13950,  2195,   -296,   -26242, 13536,  28881,  -13045, -7640,
+      2410,   -24562, -5714,  -979,   -9910,  20558,  2321,   -1629,  -6103,  13505,  1910,   1548,
+      4107,   -16716, 4595,   -21358, 11172,  -27983, -4639,  -2996,  -21125, 15352,  1956,   -551,
+      9142,   -22282, -1522,  16069,  -26341, -23079, 15136,  950,    29006,  32767,  -19662, -32768},
+     11989},
+};
+
+class GoldenStreamTest : public codec_test::FreshCodecP<GoldenStream> {};
+
+TEST_P(GoldenStreamTest, DecodesToThePinnedSamples) {
+  const GoldenStream& g = GetParam();
+  const Mode& m = ModeOf(g.bits);
+  HLDECOMINIT(0, g.bits, SLDUMMY);
+  std::vector<int16_t> out;
+  for (size_t w = 0; w + 3 <= g.words.size(); w += 3) {
+    int16_t buf[24];
+    const uint32_t r = m.decode(g.words[w], g.words[w + 1], g.words[w + 2], buf);
+    ASSERT_EQ(Words(r), 3u);
+    out.insert(out.end(), buf, buf + Samples(r));
+  }
+  EXPECT_EQ(out, g.samples);
+  EXPECT_EQ(gCodec.STEPSIZE, g.finalStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoder, GoldenStreamTest, testing::ValuesIn(kGoldenStreams),
+                         [](const testing::TestParamInfo<GoldenStream>& info) { return info.param.name; });
 
 TEST_F(FreshCodec, DeEmphasisKeepsTheFractionOfThePrediction) {
   // The prediction is half a sample above dq and the de-emphasis adds 0.8:

@@ -137,29 +137,121 @@ TEST_P(EncoderVectorTest, CodesWordsAndDecodedSamples) {
 INSTANTIATE_TEST_SUITE_P(Encoder, EncoderVectorTest, testing::ValuesIn(kVectors),
                          [](const testing::TestParamInfo<Vector>& info) { return info.param.name; });
 
+// The thresholds scaled by a step, as literal numbers: at the steps near
+// the limits every one of them moves when its table entry changes by one.
+struct ScaledThresholds {
+  int16_t bits;
+  int16_t step;
+  std::vector<int32_t> t;  // S(T_j, step), ascending
+};
+
+const ScaledThresholds kScaledThresholds[] = {
+    {2, 31, {32}},
+    {2, 1000, {980}},
+    {2, 4321, {4240}},
+    {2, 21700, {21300}},
+    {3, 31, {16, 32, 56}},
+    {3, 1000, {500, 1052, 1748}},
+    {3, 4321, {2164, 4536, 7552}},
+    {3, 15180, {7600, 15940, 26536}},
+    {3, 15224, {7620, 15984, 26612}},
+    {4, 31, {8, 16, 24, 36, 44, 56, 76}},
+    {4, 1000, {260, 524, 800, 1100, 1436, 1844, 2400}},
+    {4, 4321, {1116, 2256, 3456, 4748, 6208, 7968, 10376}},
+    {4, 11564, {2984, 6040, 9248, 12708, 16616, 21324, 27768}},
+    {4, 11984, {3096, 6260, 9580, 13172, 17220, 22100, 28776}},
+    {4, 11988, {3096, 6264, 9584, 13176, 17228, 22104, 28784}},
+};
+
 TEST_F(FreshCodec, ErrorEqualToAScaledThresholdTakesTheLargerMagnitude) {
   // On an empty ring with zero coefficients and no previous input the
   // prediction is 0, so the error is the sample itself.
-  for (const Mode& m : kModes) {
-    for (int16_t step : {int16_t{31}, int16_t{1000}, int16_t{4321}}) {
-      for (unsigned j = 0; j < m.k; ++j) {
-        const int16_t t = fixp::S(m.thresholds[j], step);
-        SCOPED_TRACE(testing::Message() << "bits " << m.bits << ", step " << step << ", threshold " << j
-                                        << " scaled " << t);
-        struct Probe {
-          int32_t x;
-          unsigned code;
-        };
-        const Probe probes[] = {
-            {t, m.k + j + 2}, {t - 1, m.k + j + 1}, {-t, m.k - 1 - j}, {-(t - 1), m.k - j},
-        };
-        for (const Probe& p : probes) {
-          FreshProgram();
-          HLCOMINIT(m.bits);
-          gCodec.STEPSIZE = step;
-          EXPECT_EQ(m.one(static_cast<int16_t>(p.x)), p.code) << "x " << p.x;
-        }
+  for (const ScaledThresholds& c : kScaledThresholds) {
+    const Mode& m = ModeOf(c.bits);
+    ASSERT_EQ(c.t.size(), m.k);
+    for (unsigned j = 0; j < m.k; ++j) {
+      const int32_t t = c.t[j];
+      SCOPED_TRACE(testing::Message() << "bits " << c.bits << ", step " << c.step << ", threshold " << j
+                                      << " scaled " << t);
+      struct Probe {
+        int32_t x;
+        unsigned code;
+      };
+      const Probe probes[] = {
+          {t, m.k + j + 2}, {t - 1, m.k + j + 1}, {-t, m.k - 1 - j}, {-(t - 1), m.k - j},
+      };
+      for (const Probe& p : probes) {
+        FreshProgram();
+        HLCOMINIT(m.bits);
+        gCodec.STEPSIZE = c.step;
+        EXPECT_EQ(m.one(static_cast<int16_t>(p.x)), p.code) << "x " << p.x;
       }
+    }
+  }
+}
+
+// What each code does at a step: its quantised difference and the step
+// after it, as literal numbers. At these steps a change of one in any step
+// multiplier or level shows in one of them; only the 4-bit multiplier 16384
+// (2.0) could rise to 16385 unseen, as no step below the limit tells them
+// apart.
+struct CodeEffects {
+  int16_t bits;
+  int16_t step;
+  std::vector<int16_t> dq;    // S(level of code c, step), by code
+  std::vector<int16_t> next;  // the step after code c
+};
+
+const CodeEffects kCodeEffects[] = {
+    {2, 21584, {-32592, -9772, 9772, 32592}, {21700, 17268, 17268, 21700}},
+    {2, 13556, {-20468, -6136, 6136, 20468}, {21688, 10844, 10844, 21688}},
+    {2, 13552, {-20464, -6136, 6136, 20464}, {21684, 10844, 10844, 21684}},
+    {3, 8692, {-18704, -11680, -6572, -2132, 2132, 6572, 11680, 18704},
+     {15212, 10864, 7824, 7824, 7824, 7824, 10864, 15212}},
+    {3, 9832, {-21160, -13216, -7432, -2408, 2408, 7432, 13216, 21160},
+     {15226, 12292, 8848, 8848, 8848, 8848, 12292, 15226}},
+    {3, 8700, {-18724, -11692, -6576, -2132, 2132, 6576, 11692, 18724},
+     {15224, 10876, 7832, 7832, 7832, 7832, 10876, 15224}},
+    {4, 7336,
+     {-20048, -15176, -11884, -9212, -6912, -4820, -2848, -944, 944, 2848, 4820, 6912, 9212, 11868, 15176, 20048},
+     {11989, 11989, 11736, 8804, 6604, 6604, 6604, 6604, 6604, 6604, 6604, 6604, 8804, 11736, 11989, 11989}},
+    {4, 9952,
+     {-27200, -20592, -16124, -12500, -9380, -6536, -3860, -1280, 1280, 3860, 6536, 9380, 12500, 16104, 20592, 27200},
+     {11989, 11989, 11989, 11940, 8956, 8956, 8956, 8956, 8956, 8956, 8956, 8956, 11940, 11989, 11989, 11989}},
+    {4, 5964,
+     {-16300, -12340, -9660, -7492, -5620, -3916, -2316, -764, 764, 2316, 3916, 5620, 7492, 9652, 12340, 16300},
+     {11989, 11928, 9544, 7156, 5368, 5368, 5368, 5368, 5368, 5368, 5368, 5368, 7156, 9544, 11928, 11989}},
+    {4, 4996,
+     {-13656, -10336, -8092, -6276, -4708, -3280, -1940, -640, 640, 1940, 3280, 4708, 6276, 8084, 10336, 13656},
+     {11989, 9992, 7992, 5996, 4496, 4496, 4496, 4496, 4496, 4496, 4496, 4496, 5996, 7992, 9992, 11989}},
+    {4, 4984,
+     {-13620, -10312, -8076, -6260, -4696, -3272, -1936, -640, 640, 1936, 3272, 4696, 6260, 8064, 10312, 13620},
+     {11960, 9968, 7976, 5980, 4484, 4484, 4484, 4484, 4484, 4484, 4484, 4484, 5980, 7976, 9968, 11960}},
+    {4, 31, {-84, -64, -52, -40, -28, -20, -12, -4, 4, 12, 20, 28, 40, 52, 64, 84},
+     {76, 64, 48, 36, 31, 31, 31, 31, 31, 31, 31, 31, 36, 48, 64, 76}},
+};
+
+TEST_F(FreshCodec, EveryCodeGivesItsDifferenceAndNextStep) {
+  for (const CodeEffects& c : kCodeEffects) {
+    const Mode& m = ModeOf(c.bits);
+    const unsigned codes = 1u << c.bits;
+    ASSERT_EQ(c.dq.size(), codes);
+    ASSERT_EQ(c.next.size(), codes);
+    // An error in the middle of each code's range of magnitudes, from a
+    // fresh state where the error is the sample itself.
+    std::vector<int32_t> bounds = {0};
+    for (unsigned j = 0; j < m.k; ++j) bounds.push_back(fixp::S(m.thresholds[j], c.step));
+    for (unsigned code = 0; code < codes; ++code) {
+      const unsigned mag = code > m.k ? code - m.k : m.k + 1 - code;  // 1 .. K + 1
+      const int32_t inside = mag <= m.k ? (bounds[mag - 1] + bounds[mag]) / 2 : bounds[m.k] + 1;
+      const int32_t x = code > m.k ? inside : -std::max(inside, int32_t{1});
+      SCOPED_TRACE(testing::Message() << "bits " << c.bits << ", step " << c.step << ", code " << code << ", x " << x);
+      FreshProgram();
+      HLCOMINIT(c.bits);
+      gCodec.STEPSIZE = c.step;
+      ASSERT_EQ(m.one(static_cast<int16_t>(x)), code);
+      EXPECT_EQ(gCodec.PZHIST[(gCodec.PZINDEX + 2) % 8], c.dq[code]) << "dq";
+      EXPECT_EQ(gCodec.STEPSIZE, c.next[code]) << "next step";
     }
   }
 }

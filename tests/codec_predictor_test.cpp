@@ -24,7 +24,7 @@ void FillCoefficients(int16_t pole, int16_t zero) {
 }
 
 TEST_F(FreshCodec, PushKeepsTwoReconstructedValuesAndSixDifferences) {
-  PZPUSH(11, 22);
+  PushRing(11, 22);
   EXPECT_EQ(gCodec.PZINDEX, 7);
   EXPECT_EQ(gCodec.PZHIST[7], 11);
   EXPECT_EQ(gCodec.PZHIST[1], 22);
@@ -32,7 +32,7 @@ TEST_F(FreshCodec, PushKeepsTwoReconstructedValuesAndSixDifferences) {
 
   // After sample k: sr(k), sr(k-1), then dq(k) .. dq(k-5).
   FreshProgram();
-  for (int k = 1; k <= 13; ++k) PZPUSH(static_cast<int16_t>(100 + k), static_cast<int16_t>(-k));
+  for (int k = 1; k <= 13; ++k) PushRing(static_cast<int16_t>(100 + k), static_cast<int16_t>(-k));
   EXPECT_EQ(H(0), 113);
   EXPECT_EQ(H(1), 112);
   for (unsigned i = 2; i < 8; ++i) EXPECT_EQ(H(i), -(13 - static_cast<int>(i - 2))) << "H" << i;

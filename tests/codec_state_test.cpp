@@ -65,6 +65,9 @@ TEST_F(FreshCodec, DecoderInitSetsLimitRecognitionAndCallback) {
       {1, 2, 1, 21700},
       {0x7f02, 4, 0x02, 11989},
       {0x0100, 3, 0, 15226},  // only the low byte counts: recognition stays off
+      // Not settings the callers pass; the limit would be 0.
+      {0, 0, 0, 0},
+      {0, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "enable " << c.enable << ", bits " << c.bits);

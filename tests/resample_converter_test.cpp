@@ -1,5 +1,5 @@
 // The contract every converter routine keeps, checked for all eight of them
-// on every path this processor runs, and the converter state's
+// at every level this processor runs, and the converter state's
 // initialisation and silence test.
 #include <gtest/gtest.h>
 
@@ -13,20 +13,20 @@ namespace {
 
 using namespace resample_test;
 
-class RoutineTest : public ::testing::TestWithParam<std::tuple<Routine, VectorPath>> {
+class RoutineTest : public ::testing::TestWithParam<std::tuple<Routine, SimdLevel>> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(path_.selected());
+    ASSERT_TRUE(level_.selected());
     HLINTERPINIT();
   }
   const Routine& routine() const { return std::get<0>(GetParam()); }
 
  private:
-  ScopedPath path_{std::get<1>(GetParam())};
+  ScopedSimdLevel level_{std::get<1>(GetParam())};
 };
 
-std::string RoutinePathName(const ::testing::TestParamInfo<RoutineTest::ParamType>& info) {
-  return RoutineName(std::get<0>(info.param)) + "_" + PathName(std::get<1>(info.param));
+std::string RoutineLevelName(const ::testing::TestParamInfo<RoutineTest::ParamType>& info) {
+  return RoutineName(std::get<0>(info.param)) + "_" + LevelName(std::get<1>(info.param));
 }
 
 // Outputs written after the first n inputs since initialisation.
@@ -157,11 +157,11 @@ TEST_P(RoutineTest, ConstantOneIsStoredAsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Interpolators, RoutineTest,
-                         ::testing::Combine(::testing::ValuesIn(kInterpolators), ::testing::ValuesIn(AvailablePaths())),
-                         RoutinePathName);
+                         ::testing::Combine(::testing::ValuesIn(kInterpolators), ::testing::ValuesIn(RunnableLevels())),
+                         RoutineLevelName);
 INSTANTIATE_TEST_SUITE_P(Decimators, RoutineTest,
-                         ::testing::Combine(::testing::ValuesIn(kDecimators), ::testing::ValuesIn(AvailablePaths())),
-                         RoutinePathName);
+                         ::testing::Combine(::testing::ValuesIn(kDecimators), ::testing::ValuesIn(RunnableLevels())),
+                         RoutineLevelName);
 
 TEST(ConverterState, InitClearsLinePositionAndPhase) {
   for (int16_t& w : gConverter.INTERPLINE) w = -5;

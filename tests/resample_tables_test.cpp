@@ -1,9 +1,13 @@
-// The converter's coefficient tables of this build's filter variant: check
-// rows, the generating rule recomputed, gains and accumulator headroom.
+// The converter's coefficient tables of this build's filter variant, by what
+// they are: check rows, a checksum of every entry, the frequency response of
+// each prototype, the phase rows and their mirror symmetry, gains and
+// accumulator headroom.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "resample_test_routines.h"
 
@@ -46,30 +50,115 @@ TEST(Tables, CheckRows) {
   }
 }
 
-// Every entry of the generated tables, from the rule evaluated here again.
-TEST(Tables, SincTablesFollowTheirRule) {
-  struct Rule {
+// Every entry counts: the sum and the position-weighted sum of each table,
+// taken from the tables as generated, change with any single entry.
+TEST(Tables, ChecksumsOfEveryEntry) {
+  struct Sums {
     const char* name;
     const int16_t* table;
-    int phases, length;
-    double scale;
+    int words;
+    int64_t sum, weighted;  // sum of H[j], sum of (j + 1) H[j]
   };
-  const Rule rules[] = {
-      {"INTERPTAB2", INTERPTAB2, 2, 2 * INTERPTAPS, 32767.0},
-      {"INTERPTAB3", INTERPTAB3, 3, 3 * INTERPTAPS, 32767.0},
-      {"INTERPTAB49", INTERPTAB49, 49, 49 * INTERPTAPS, kLong ? 32767.0 : 32767.0 * 47 / 49},
-      {"DECIMTAB", DECIMTAB, 49, kLong ? 1024 : 512, kLong ? 32767.0 * 29 / 49 : 32767.0 * 31 / 49},
+  const Sums sums[] = {
+      {"INTERPTAB2", INTERPTAB2, kLong ? 32 : 16, kLong ? 32306 : 31847, kLong ? 1049910 : 525465},
+      {"INTERPTAB3", INTERPTAB3, kLong ? 48 : 24, kLong ? 48501 : 47850, kLong ? 2352182 : 1172320},
+      {"INTERPTAB49", INTERPTAB49, kLong ? 784 : 392, kLong ? 792636 : 750585, kLong ? 621808601 : 294597371},
+      {"DECIMTAB", DECIMTAB, kLong ? 512 : 256, kLong ? 473370 : 523525, kLong ? 238634358 : 125401935},
+      {"DECIMTABHALF", DECIMTABHALF, 16, 31848, 525469},
+      {"DECIMTABQRTR", DECIMTABQRTR, 16, 31086, 512878},
   };
-  for (const Rule& r : rules) {
-    for (int j = 0; j < r.length / 2; ++j) {
-      const double x = std::numbers::pi * (j - (r.length - 1) / 2.0) / r.phases;
-      ASSERT_EQ(r.table[j], static_cast<int16_t>(std::trunc(r.scale * std::sin(x) / x))) << r.name << "[" << j << "]";
+  for (const Sums& t : sums) {
+    int64_t sum = 0;
+    int64_t weighted = 0;
+    for (int j = 0; j < t.words; ++j) {
+      sum += t.table[j];
+      weighted += int64_t{j + 1} * t.table[j];
     }
+    EXPECT_EQ(sum, t.sum) << t.name;
+    EXPECT_EQ(weighted, t.weighted) << t.name;
   }
 }
 
-// The vector paths read each output's taps from one row: tap m of row p must
-// be g[p + u m] of the full prototype, mirrored half included.
+// |G(f)| of a full prototype sampled at rate, relative to its gain at zero
+// frequency.
+double RelativeResponse(const std::vector<int32_t>& g, double rate, double f) {
+  const double w = 2.0 * std::numbers::pi * f / rate;
+  double re = 0.0, im = 0.0, dc = 0.0;
+  for (size_t n = 0; n < g.size(); ++n) {
+    re += g[n] * std::cos(w * static_cast<double>(n));
+    im += g[n] * std::sin(w * static_cast<double>(n));
+    dc += g[n];
+  }
+  return std::hypot(re, im) / dc;
+}
+
+double Db(double gain) { return 20.0 * std::log10(gain); }
+
+// Each prototype is a low-pass: half amplitude at its cut-off, a small
+// ripple in the passband, a first side lobe some 21 dB down and the further
+// ones lower still, all relative to the gain at zero frequency.
+TEST(Tables, FrequencyResponseOfEachPrototype) {
+  struct Case {
+    const Routine& r;
+    double rate;      // the prototype's sampling rate, Hz
+    double half;      // -6 dB point, Hz
+    double passEdge;  // the passband's end, Hz
+    double rippleLow, rippleHigh;  // dB
+    double firstLobe;              // dB, to +-0.3
+    double stopFrom, stopDepth;    // every lobe from stopFrom Hz at least stopDepth dB down
+  };
+  const Case longCases[] = {
+      {kInterpolators[0], 14400, 3600, 2880, -0.15, 0.4, -21.3, 4500, 32.5},
+      {kInterpolators[1], 21600, 3600, 2880, -0.15, 0.4, -21.3, 4500, 32.5},
+      {kInterpolators[2], 352800, 3600, 2880, -0.15, 0.4, -21.3, 4500, 32.5},
+      {kDecimators[0], 352800, 3600, 2880, -0.35, 0.3, -20.5, 4500, 28.0},
+      {kDecimators[2], 22050, 5503, 4410, -0.3, 0.65, -21.7, 6900, 28.0},
+      {kDecimators[3], 44100, 5516, 4410, -0.15, 1.35, -21.8, 6600, 21.8},
+  };
+  const Case shortCases[] = {
+      {kInterpolators[0], 14400, 3600, 2880, -0.3, 0.65, -21.5, 4500, 27.0},
+      {kInterpolators[1], 21600, 3600, 2880, -0.3, 0.65, -21.5, 4500, 27.0},
+      {kInterpolators[2], 352800, 3600, 2880, -0.3, 0.65, -21.5, 4500, 27.0},
+      {kDecimators[0], 352800, 3588, 2880, -0.75, 0.51, -21.4, 4500, 24.0},
+      {kDecimators[2], 22050, 5503, 4410, -0.3, 0.65, -21.7, 6900, 28.0},
+      {kDecimators[3], 44100, 5516, 4410, -0.15, 1.35, -21.8, 6600, 21.8},
+  };
+  for (const Case& c : kLong ? std::span<const Case>(longCases) : std::span<const Case>(shortCases)) {
+    SCOPED_TRACE(c.r.name);
+    const std::vector<int32_t> g = FullPrototype(c.r);
+    const auto at = [&](double f) { return RelativeResponse(g, c.rate, f); };
+    // The half-amplitude point, by bisection between the bands.
+    double lo = c.passEdge, hi = c.stopFrom;
+    for (int i = 0; i < 40; ++i) (at((lo + hi) / 2) > 0.5 ? lo : hi) = (lo + hi) / 2;
+    EXPECT_NEAR(lo, c.half, 3.0);
+
+    constexpr double kStep = 5.0;
+    const double top = std::min(c.rate / 2, 11025.0);
+    double rippleLow = 0.0, rippleHigh = 0.0, stop = -1000.0;
+    std::vector<double> above;  // from the half-amplitude point up
+    for (double f = 0; f <= top; f += kStep) {
+      const double db = Db(at(f));
+      if (f <= c.passEdge) {
+        rippleLow = std::min(rippleLow, db);
+        rippleHigh = std::max(rippleHigh, db);
+      }
+      if (f > lo) above.push_back(db);
+      if (f >= c.stopFrom) stop = std::max(stop, db);
+    }
+    EXPECT_GE(rippleLow, c.rippleLow);
+    EXPECT_LE(rippleHigh, c.rippleHigh);
+    // The first side lobe: the peak after the first null above the cut-off.
+    size_t i = 0;
+    while (i + 1 < above.size() && above[i + 1] < above[i]) ++i;
+    while (i + 1 < above.size() && above[i + 1] >= above[i]) ++i;
+    EXPECT_NEAR(above[i], c.firstLobe, 0.3);
+    EXPECT_LE(stop, -c.stopDepth);
+  }
+}
+
+// The vector kernels read each output's taps from one row: tap m of row p must
+// be g[p + u m] of the full prototype, mirrored half included; and as the
+// prototype is symmetric, phase u - 1 - p is phase p read backwards.
 TEST(Tables, PhaseRowsRegroupTheFullPrototype) {
   for (const Routine* group : {kInterpolators, kDecimators}) {
     for (int i = 0; i < 4; ++i) {
@@ -79,6 +168,8 @@ TEST(Tables, PhaseRowsRegroupTheFullPrototype) {
       for (int p = 0; p < r.u; ++p) {
         for (int m = 0; m < r.taps; ++m) {
           ASSERT_EQ(r.rows[p * r.taps + m], g[p + r.u * m]) << r.name << " phase " << p << " tap " << m;
+          ASSERT_EQ(r.rows[p * r.taps + m], r.rows[(r.u - 1 - p) * r.taps + r.taps - 1 - m])
+              << r.name << " phase " << p << " tap " << m;
         }
       }
     }

@@ -20,7 +20,7 @@
 #include "resample/decimators.h"
 #include "resample/interpolators.h"
 #include "resample/tables.h"
-#include "resample/vectorpath.h"
+#include "tests/simd_levels.h"
 
 namespace resample_test {
 
@@ -34,61 +34,28 @@ struct Routine {
   int taps;                 // taps per output, also the ring size
   const int16_t* half;      // stored half table: taps x u / 2 words (16 for symmetric)
   int shift;                // output = floor(acc / 2^shift)
-  const int16_t* rows;      // polyphase: the phase rows of the vector paths, u x taps words
+  const int16_t* rows;      // polyphase: the phase rows of the vector kernels, u x taps words
 };
 
 inline const Routine kInterpolators[] = {
-    {"x2", HLINTERPBUF_144, false, 2, 1, INTERPTAPS, INTERPTAB2, 14, INTERPROWS2},
-    {"x3", HLINTERPBUF_211, false, 3, 1, INTERPTAPS, INTERPTAB3, 14, INTERPROWS3},
-    {"x49d32", HLINTERPBUF_11025, false, 49, 32, INTERPTAPS, INTERPTAB49, 14, INTERPROWS49},
-    {"x49d16", HLINTERPBUF_22050, false, 49, 16, INTERPTAPS, INTERPTAB49, 14, INTERPROWS49},
+    {"x2", HLINTERPBUF_144, false, 2, 1, kInterpTaps, INTERPTAB2, 14, INTERPROWS2},
+    {"x3", HLINTERPBUF_211, false, 3, 1, kInterpTaps, INTERPTAB3, 14, INTERPROWS3},
+    {"x49d32", HLINTERPBUF_11025, false, 49, 32, kInterpTaps, INTERPTAB49, 14, INTERPROWS49},
+    {"x49d16", HLINTERPBUF_22050, false, 49, 16, kInterpTaps, INTERPTAB49, 14, INTERPROWS49},
 };
 
 inline const Routine kDecimators[] = {
-    {"from11025", HLDECIMBUF_11025, false, 32, 49, DECIMTAPS11025, DECIMTAB, 14, DECIMROWS11025},
-    {"from22050", HLDECIMBUF_22050, false, 16, 49, DECIMTAPS22050, DECIMTAB, 15, DECIMROWS22050},
-    {"half", HLDECIMBUFHALF22050, true, 1, 2, SYMTAPS, DECIMTABHALF, 15, nullptr},
-    {"quarter", HLDECIMBUFQRTR44100, true, 1, 4, SYMTAPS, DECIMTABQRTR, 15, nullptr},
+    {"from11025", HLDECIMBUF_11025, false, 32, 49, kDecimTaps11025, DECIMTAB, 14, DECIMROWS11025},
+    {"from22050", HLDECIMBUF_22050, false, 16, 49, kDecimTaps22050, DECIMTAB, 15, DECIMROWS22050},
+    {"half", HLDECIMBUFHALF22050, true, 1, 2, kSymmetricTaps, DECIMTABHALF, 15, nullptr},
+    {"quarter", HLDECIMBUFQRTR44100, true, 1, 4, kSymmetricTaps, DECIMTABQRTR, 15, nullptr},
 };
 
-using resample_detail::VectorPath;
-
-// The paths this processor runs, the scalar reference first.
-inline std::vector<VectorPath> AvailablePaths() {
-  std::vector<VectorPath> paths;
-  for (VectorPath p : {VectorPath::kScalar, VectorPath::kSse41, VectorPath::kAvx2}) {
-    if (static_cast<int>(p) <= static_cast<int>(resample_detail::BESTVECTORPATH())) paths.push_back(p);
-  }
-  return paths;
-}
-
-inline const char* PathName(VectorPath p) {
-  switch (p) {
-    case VectorPath::kScalar:
-      return "scalar";
-    case VectorPath::kSse41:
-      return "sse41";
-    case VectorPath::kAvx2:
-      return "avx2";
-  }
-  return "unknown";
-}
-
-// Every converter routine runs the given path while the object lives.
-class ScopedPath {
- public:
-  explicit ScopedPath(VectorPath path) : previous_(resample_detail::gVectorPath) {
-    selected_ = resample_detail::SELECTVECTORPATH(path);
-  }
-  ~ScopedPath() { resample_detail::SELECTVECTORPATH(previous_); }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-  bool selected() const { return selected_; }
-
- private:
-  VectorPath previous_;
-  bool selected_;
-};
+using simd_test::LevelName;
+using simd_test::RunnableLevels;
+using simd_test::ScopedSimdLevel;
+using simd_test::SimdLevel;
+using simd_test::VectorLevels;
 
 inline std::string RoutineName(const Routine& r) { return r.name; }
 inline void PrintTo(const Routine& r, std::ostream* os) { *os << r.name; }

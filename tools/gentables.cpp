@@ -1,17 +1,25 @@
-// Writes the converter's sinc tables of one filter variant as C++ definitions.
+// Writes the converter's coefficient tables of one filter variant as C++
+// definitions.
 //
 //   vctool-gentables long|short <out.inc>
 //
-// Every table is the first half of a rectangular-windowed sinc of length N
-// with u phases, centred between its two middle taps:
-//   H[j] = trunc(A * sinc((j - (N - 1) / 2) / u)),  j = 0 .. N/2 - 1.
+// Every table is the first half of a rectangular-windowed sinc of length N,
+// centred between its two middle taps, with its cut-off at the fraction f of
+// the Nyquist frequency of the rate the prototype runs at:
+//   H[j] = trunc(A * sinc((j - (N - 1) / 2) * f)),  j = 0 .. N/2 - 1,
+// sinc(x) = sin(pi x) / (pi x). For the polyphase tables f = 1/u, the input's
+// Nyquist frequency in the stream stuffed to u times its rate. The symmetric
+// decimators cut off at 5500 Hz, f = 5500 / 11025 at 22050 Hz and
+// 5500 / 22050 at 44100 Hz, with A = 2 * 32767 * f: the ideal low-pass
+// f * sinc(f n), whose taps sum to 1, in Q16 with 2 * 32767 for the 1 (its
+// 32 taps sum to a little less, what the cut tails take).
 // The rule is evaluated in double precision and truncated toward zero, so the
 // integer tables are fixed by it; the converter itself never sees floating
 // point. The output is meant to follow the declarations of resample/tables.h,
 // whose array bounds then check the lengths written here.
 //
 // Each half table is followed by the phase rows derived from it for the
-// vector paths: the full prototype g, mirrored half included, regrouped so
+// vector kernels: the full prototype g, mirrored half included, regrouped so
 // that the T taps one output meets are contiguous, in the order of the
 // samples they meet, newest first:
 //   row p = g[p], g[p + u], ..., g[p + u * (T - 1)],  p = 0 .. u - 1.
@@ -28,8 +36,9 @@ namespace {
 struct TableRule {
   const char* name;
   const char* comment;
-  int phases;  // u: the stuffing factor, and the divisor of the sinc argument
   int length;  // N: full length of the symmetric prototype
+  // f = cutNum / cutDen; for the polyphase tables 1 / u.
+  int cutNum, cutDen;
   double scale;  // A
 };
 
@@ -37,7 +46,7 @@ std::vector<int16_t> HalfSinc(const TableRule& rule) {
   std::vector<int16_t> half;
   const double centre = (rule.length - 1) / 2.0;  // never whole: N is even
   for (int j = 0; j < rule.length / 2; ++j) {
-    const double x = (j - centre) / rule.phases;
+    const double x = (j - centre) * rule.cutNum / rule.cutDen;
     const double sinc = std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
     half.push_back(static_cast<int16_t>(std::trunc(rule.scale * sinc)));
   }
@@ -109,22 +118,31 @@ int main(int argc, char** argv) {
     size_t rowCount;
   };
   const Generated tables[] = {
-      {{"INTERPTAB2", "Q15 half of the x2 interpolation prototype", 2, 2 * taps, 32767.0},
+      {{"INTERPTAB2", "Q15 half of the x2 interpolation prototype", 2 * taps, 1, 2, 32767.0},
        {{"INTERPROWS2", "Q15 phase rows of INTERPTAB2 for HLINTERPBUF_144", 2, taps}},
        1},
-      {{"INTERPTAB3", "Q15 half of the x3 interpolation prototype", 3, 3 * taps, 32767.0},
+      {{"INTERPTAB3", "Q15 half of the x3 interpolation prototype", 3 * taps, 1, 3, 32767.0},
        {{"INTERPROWS3", "Q15 phase rows of INTERPTAB3 for HLINTERPBUF_211", 3, taps}},
        1},
-      {{"INTERPTAB49", "Q15 half of the 49-phase interpolation prototype", 49, 49 * taps,
+      {{"INTERPTAB49", "Q15 half of the 49-phase interpolation prototype", 49 * taps, 1, 49,
         longFilter ? 32767.0 : 32767.0 * 47 / 49},
        {{"INTERPROWS49", "Q15 phase rows of INTERPTAB49 for HLINTERPBUF_11025 and HLINTERPBUF_22050", 49,
          taps}},
        1},
-      {{"DECIMTAB", "Q15 half of the polyphase decimation prototype, cut-off at 1/49 of its Nyquist", 49,
-        longFilter ? 1024 : 512, longFilter ? 32767.0 * 29 / 49 : 32767.0 * 31 / 49},
+      {{"DECIMTAB", "Q15 half of the polyphase decimation prototype, cut-off at 1/49 of its Nyquist",
+        longFilter ? 1024 : 512, 1, 49, longFilter ? 32767.0 * 29 / 49 : 32767.0 * 31 / 49},
        {{"DECIMROWS11025", "Q15 phase rows of DECIMTAB for HLDECIMBUF_11025", 32, taps},
         {"DECIMROWS22050", "Q16 phase rows of DECIMTAB for HLDECIMBUF_22050", 16, 2 * taps}},
        2},
+      // The same in both variants.
+      {{"DECIMTABHALF", "Q16 half of the 32-tap HLDECIMBUFHALF22050 filter at 22050 Hz, cut-off at 5500 Hz", 32,
+        5500, 11025, 2 * 32767.0 * 5500 / 11025},
+       {},
+       0},
+      {{"DECIMTABQRTR", "Q16 half of the 32-tap HLDECIMBUFQRTR44100 filter at 44100 Hz, cut-off at 5500 Hz", 32,
+        5500, 22050, 2 * 32767.0 * 5500 / 22050},
+       {},
+       0},
   };
 
   FILE* f = std::fopen(argv[2], "w");

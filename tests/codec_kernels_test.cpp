@@ -1,22 +1,28 @@
-// The vector kernels against the portable code: the same words, samples,
-// results, callbacks and the same final state, field by field, after every
-// call. The two sides run in lockstep from one starting state, each on its
-// own copy of the state.
-#include "codec/paths.h"
+// The kernels of every level against the portable row: the same words,
+// samples, results, callbacks and the same final state, field by field,
+// after every call. The two sides run in lockstep from one starting state,
+// each on its own copy of the state. And each lane step of the kernels
+// against its scalar primitive on the edges of its range.
+#include "codec/kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/state.h"
 #include "tests/codec_fixture.h"
+#include "tests/simd_levels.h"
 
 namespace {
 
@@ -35,37 +41,22 @@ struct Mode {
   uint16_t mark;
 };
 
+void PrintTo(const Mode& m, std::ostream* os) { *os << m.bits << " bits"; }
+
 const Mode kModes[] = {
     {2, HLCOM2BPS, HLDECOM2BPS, 24, SLMARK2},
     {3, HLCOM3BPS, HLDECOM3BPS, 16, SLMARK3},
     {4, HLCOM4BPS, HLDECOM4BPS, 12, SLMARK4},
 };
 
-const char* PathName(CodecPath p) {
-  switch (p) {
-    case CodecPath::Portable:
-      return "portable";
-    case CodecPath::Sse41:
-      return "SSE4.1";
-    case CodecPath::Avx2:
-      return "AVX2";
-  }
-  return "?";
-}
-
-// The vector paths this processor runs; the tests compare each of them.
-std::vector<CodecPath> VectorPaths() {
-  std::vector<CodecPath> paths;
-  for (CodecPath p : {CodecPath::Sse41, CodecPath::Avx2}) {
-    if (CodecPathRuns(p)) paths.push_back(p);
-  }
-  return paths;
-}
+using simd_test::LevelName;
+using simd_test::SimdLevel;
+using simd_test::VectorLevels;
 
 testing::AssertionResult SameState(const CodecState& want, const CodecState& got) {
   std::ostringstream diff;
   const auto field = [&](const std::string& name, long w, long g) {
-    if (w != g) diff << " " << name << ": portable " << w << ", vector " << g << ";";
+    if (w != g) diff << " " << name << ": portable " << w << ", kernels " << g << ";";
   };
   for (int i = 0; i < 8; ++i) field("PZTABLE[" + std::to_string(i) + "]", want.PZTABLE[i], got.PZTABLE[i]);
   for (int i = 0; i < 8; ++i) field("PZHIST[" + std::to_string(i) + "]", want.PZHIST[i], got.PZHIST[i]);
@@ -88,18 +79,16 @@ testing::AssertionResult SameState(const CodecState& want, const CodecState& got
 std::vector<uint16_t> gCounts;
 void RecordCount(uint16_t count) { gCounts.push_back(count); }
 
-// Every test leaves the entry points on the path the program starts with.
-class PathsTest : public testing::Test {
- protected:
-  void SetUp() override {
-    FreshProgram();
-    if (VectorPaths().empty()) GTEST_SKIP() << "this processor runs no vector path";
-  }
-  void TearDown() override { UseCodecPath(BestCodecPath()); }
-};
+// Which level the tested side runs call k at.
+using LevelOfCall = std::function<SimdLevel(size_t k)>;
 
-// Which path the tested side takes for call k.
-using PathOfCall = std::function<CodecPath(size_t k)>;
+// Runs one call at a level, and leaves the level as it was.
+template <class Call>
+auto AtLevel(SimdLevel level, Call call) {
+  const simd_test::ScopedSimdLevel scoped(level);
+  EXPECT_TRUE(scoped.selected()) << LevelName(level);
+  return call();
+}
 
 // One encoder input and the state it starts from.
 struct EncodeCase {
@@ -108,7 +97,7 @@ struct EncodeCase {
   std::function<void(const Mode&)> setUp;
 };
 
-void EncodeLockstep(const Mode& m, const EncodeCase& c, const PathOfCall& path) {
+void EncodeLockstep(const Mode& m, const EncodeCase& c, const LevelOfCall& level) {
   FreshProgram();
   HLCOMINIT(m.bits);
   c.setUp(m);
@@ -119,14 +108,12 @@ void EncodeLockstep(const Mode& m, const EncodeCase& c, const PathOfCall& path) 
     uint16_t wantWords[3];
     uint16_t gotWords[3];
     gCodec = want;
-    UseCodecPath(CodecPath::Portable);
-    const uint32_t wantResult = m.encode(in, wantWords);
+    const uint32_t wantResult = AtLevel(SimdLevel::kPortable, [&] { return m.encode(in, wantWords); });
     want = gCodec;
     gCodec = got;
-    ASSERT_TRUE(UseCodecPath(path(k)));
-    const uint32_t gotResult = m.encode(in, gotWords);
+    const uint32_t gotResult = AtLevel(level(k), [&] { return m.encode(in, gotWords); });
     got = gCodec;
-    SCOPED_TRACE(testing::Message() << "frame " << k << " on " << PathName(path(k)));
+    SCOPED_TRACE(testing::Message() << "frame " << k << " at " << LevelName(level(k)));
     ASSERT_EQ(gotResult, wantResult);
     ASSERT_EQ(std::vector<uint16_t>(gotWords, gotWords + 3), std::vector<uint16_t>(wantWords, wantWords + 3));
     ASSERT_TRUE(SameState(want, got));
@@ -140,7 +127,7 @@ struct DecodeCase {
   std::function<void(const Mode&)> setUp;
 };
 
-void DecodeLockstep(const Mode& m, const DecodeCase& c, const PathOfCall& path) {
+void DecodeLockstep(const Mode& m, const DecodeCase& c, const LevelOfCall& level) {
   FreshProgram();
   c.setUp(m);
   std::vector<uint16_t> words = c.words;
@@ -157,16 +144,15 @@ void DecodeLockstep(const Mode& m, const DecodeCase& c, const PathOfCall& path) 
     std::fill(gotOut, gotOut + 25, int16_t{0x1357});
     gCounts.clear();
     gCodec = want;
-    UseCodecPath(CodecPath::Portable);
-    const uint32_t wantResult = m.decode(words[w], words[w + 1], words[w + 2], wantOut);
+    const uint32_t wantResult =
+        AtLevel(SimdLevel::kPortable, [&] { return m.decode(words[w], words[w + 1], words[w + 2], wantOut); });
     want = gCodec;
     const std::vector<uint16_t> wantCounts = gCounts;
     gCounts.clear();
     gCodec = got;
-    ASSERT_TRUE(UseCodecPath(path(k)));
-    const uint32_t gotResult = m.decode(words[w], words[w + 1], words[w + 2], gotOut);
+    const uint32_t gotResult = AtLevel(level(k), [&] { return m.decode(words[w], words[w + 1], words[w + 2], gotOut); });
     got = gCodec;
-    SCOPED_TRACE(testing::Message() << "call " << k << " at word " << w << " on " << PathName(path(k)));
+    SCOPED_TRACE(testing::Message() << "call " << k << " at word " << w << " at " << LevelName(level(k)));
     ASSERT_EQ(gotResult, wantResult);
     // All 25 places: the samples, and nothing written past them.
     ASSERT_EQ(std::vector<int16_t>(gotOut, gotOut + 25), std::vector<int16_t>(wantOut, wantOut + 25));
@@ -218,12 +204,12 @@ std::function<void(const Mode&)> StepAt(int16_t step, int16_t limit) {
 // step reset: what a decoder or encoder starts from after the first run.
 void AfterSpeech(const Mode& m) {
   const std::vector<int16_t> x = SpeechLike(m.frame * 200, 15000.0, 41);
-  UseCodecPath(CodecPath::Portable);
-  for (size_t f = 0; f + m.frame <= x.size(); f += m.frame) {
-    uint16_t w[3];
-    m.encode(x.data() + f, w);
-  }
-  UseCodecPath(BestCodecPath());
+  AtLevel(SimdLevel::kPortable, [&] {
+    for (size_t f = 0; f + m.frame <= x.size(); f += m.frame) {
+      uint16_t w[3];
+      m.encode(x.data() + f, w);
+    }
+  });
   HLDECOMRESET();
 }
 
@@ -273,14 +259,14 @@ std::vector<uint16_t> EncodedSpeech(const Mode& m, size_t frames, double peak, u
   const std::vector<int16_t> x = SpeechLike(frames * m.frame, peak, seed);
   FreshProgram();
   HLCOMINIT(m.bits);
-  UseCodecPath(CodecPath::Portable);
   std::vector<uint16_t> words;
-  for (size_t f = 0; f < frames; ++f) {
-    uint16_t w[3];
-    m.encode(x.data() + f * m.frame, w);
-    words.insert(words.end(), w, w + 3);
-  }
-  UseCodecPath(BestCodecPath());
+  AtLevel(SimdLevel::kPortable, [&] {
+    for (size_t f = 0; f < frames; ++f) {
+      uint16_t w[3];
+      m.encode(x.data() + f * m.frame, w);
+      words.insert(words.end(), w, w + 3);
+    }
+  });
   return words;
 }
 
@@ -326,43 +312,48 @@ std::vector<DecodeCase> DecodeCases(const Mode& m) {
   };
 }
 
-TEST_F(PathsTest, EncoderGivesThePortableWordsAndState) {
-  for (CodecPath path : VectorPaths()) {
-    for (const Mode& m : kModes) {
-      for (const EncodeCase& c : EncodeCases()) {
-        SCOPED_TRACE(testing::Message() << PathName(path) << ", bits " << m.bits << ", " << c.name);
-        EncodeLockstep(m, c, [path](size_t) { return path; });
-        if (HasFatalFailure()) return;
-      }
-    }
+// One depth of the codec at one level above portable.
+class CodecRowTest : public testing::TestWithParam<std::tuple<SimdLevel, Mode>> {
+ protected:
+  void SetUp() override { FreshProgram(); }
+  // Failures name what the row runs.
+  testing::ScopedTrace trace_{__FILE__, __LINE__, CodecKernelsOf(std::get<0>(GetParam())).name};
+  SimdLevel level() const { return std::get<0>(GetParam()); }
+  const Mode& mode() const { return std::get<1>(GetParam()); }
+  LevelOfCall always() const {
+    return [l = level()](size_t) { return l; };
   }
-}
+};
 
-TEST_F(PathsTest, DecoderGivesThePortableSamplesCallbacksAndState) {
-  for (CodecPath path : VectorPaths()) {
-    for (const Mode& m : kModes) {
-      for (const DecodeCase& c : DecodeCases(m)) {
-        SCOPED_TRACE(testing::Message() << PathName(path) << ", bits " << m.bits << ", " << c.name);
-        DecodeLockstep(m, c, [path](size_t) { return path; });
-        if (HasFatalFailure()) return;
-      }
-    }
-  }
-}
-
-TEST_F(PathsTest, PathsMayTakeTurnsWithinAStream) {
-  // Each call leaves the complete state, ring position included, for
-  // whichever path makes the next call.
-  std::vector<CodecPath> turns = VectorPaths();
-  turns.push_back(CodecPath::Portable);
-  const auto inTurn = [&turns](size_t k) { return turns[k % turns.size()]; };
-  for (const Mode& m : kModes) {
-    SCOPED_TRACE(testing::Message() << "bits " << m.bits);
-    EncodeLockstep(m, {"speech", SpeechLike(48 * 100, 15000.0, 51), AsSetUp}, inTurn);
-    DecodeLockstep(m, {"speech", EncodedSpeech(m, 100, 15000.0, 52), Plain(AsSetUp)}, inTurn);
-    DecodeLockstep(m, {"records", WithMarkers(RandomWords(3 * 100, 53), m, 54), Recognising(AsSetUp)}, inTurn);
+TEST_P(CodecRowTest, EncoderGivesThePortableWordsAndState) {
+  for (const EncodeCase& c : EncodeCases()) {
+    SCOPED_TRACE(c.name);
+    EncodeLockstep(mode(), c, always());
     if (HasFatalFailure()) return;
   }
+}
+
+TEST_P(CodecRowTest, DecoderGivesThePortableSamplesCallbacksAndState) {
+  for (const DecodeCase& c : DecodeCases(mode())) {
+    SCOPED_TRACE(c.name);
+    DecodeLockstep(mode(), c, always());
+    if (HasFatalFailure()) return;
+  }
+}
+
+class LevelsTakingTurnsTest : public codec_test::FreshCodecP<Mode> {};
+
+TEST_P(LevelsTakingTurnsTest, EachCallLeavesTheWholeStateForTheNext) {
+  // Each call leaves the complete state, ring position included, for
+  // whichever level makes the next call.
+  std::vector<SimdLevel> turns = VectorLevels();
+  if (turns.empty()) GTEST_SKIP() << "this processor runs no level above portable";
+  turns.push_back(SimdLevel::kPortable);
+  const auto inTurn = [&turns](size_t k) { return turns[k % turns.size()]; };
+  const Mode& m = GetParam();
+  EncodeLockstep(m, {"speech", SpeechLike(48 * 100, 15000.0, 51), AsSetUp}, inTurn);
+  DecodeLockstep(m, {"speech", EncodedSpeech(m, 100, 15000.0, 52), Plain(AsSetUp)}, inTurn);
+  DecodeLockstep(m, {"records", WithMarkers(RandomWords(3 * 100, 53), m, 54), Recognising(AsSetUp)}, inTurn);
 }
 
 // Predictor states on both sides of the test that lets the exact sum stand
@@ -406,42 +397,173 @@ std::function<void(const Mode&)> Edge(const EdgeState& e, int16_t step) {
   };
 }
 
-TEST_F(PathsTest, SumsNearTheAccumulatorLimitsFollowThePortableOrder) {
-  for (CodecPath path : VectorPaths()) {
-    const auto on = [path](size_t) { return path; };
-    for (const Mode& m : kModes) {
-      for (const EdgeState& e : kEdges) {
-        SCOPED_TRACE(testing::Message() << PathName(path) << ", bits " << m.bits << ", " << e.name);
-        // At the step limit the outermost codes give dq of full scale, the
-        // start value that leaves the least room below the limit.
-        for (uint16_t word : {uint16_t{0x0000}, uint16_t{0xffff}, uint16_t{0x5a5a}}) {
-          for (int16_t step : {int16_t{STEPMIN}, STEPMAXTAB[m.bits]}) {
-            DecodeLockstep(m, {"edge", std::vector<uint16_t>(3 * 2, word), Plain(Edge(e, step))}, on);
-          }
-        }
-        for (int16_t x : {int16_t{0}, int16_t{32767}, int16_t{-32768}}) {
-          EncodeLockstep(m, {"edge", std::vector<int16_t>(48, x), Edge(e, STEPMIN)}, on);
-        }
-        if (HasFatalFailure()) return;
+TEST_P(CodecRowTest, SumsNearTheAccumulatorLimitsFollowThePortableOrder) {
+  const Mode& m = mode();
+  for (const EdgeState& e : kEdges) {
+    SCOPED_TRACE(e.name);
+    // At the step limit the outermost codes give dq of full scale, the
+    // start value that leaves the least room below the limit.
+    for (uint16_t word : {uint16_t{0x0000}, uint16_t{0xffff}, uint16_t{0x5a5a}}) {
+      for (int16_t step : {int16_t{STEPMIN}, STEPMAXTAB[m.bits]}) {
+        DecodeLockstep(m, {"edge", std::vector<uint16_t>(3 * 2, word), Plain(Edge(e, step))}, always());
       }
     }
+    for (int16_t x : {int16_t{0}, int16_t{32767}, int16_t{-32768}}) {
+      EncodeLockstep(m, {"edge", std::vector<int16_t>(48, x), Edge(e, STEPMIN)}, always());
+    }
+    if (HasFatalFailure()) return;
   }
 }
 
-TEST(CodecPathTest, EntryPointsStartOnTheFastestPathAndPortableAlwaysRuns) {
-  EXPECT_EQ(gCodecPath, BestCodecPath());
-  EXPECT_TRUE(CodecPathRuns(BestCodecPath()));
-  EXPECT_TRUE(CodecPathRuns(CodecPath::Portable));
-  const CodecPath best = BestCodecPath();
-  for (CodecPath p : {CodecPath::Portable, CodecPath::Sse41, CodecPath::Avx2}) {
-    SCOPED_TRACE(PathName(p));
-    ASSERT_TRUE(UseCodecPath(best));
-    const bool runs = CodecPathRuns(p);
-    EXPECT_EQ(UseCodecPath(p), runs);
-    // A refused path leaves the choice as it was.
-    EXPECT_EQ(gCodecPath, runs ? p : best);
+std::string ModeName(const Mode& m) { return "bits" + std::to_string(m.bits); }
+
+std::vector<std::tuple<SimdLevel, Mode>> RowCases() {
+  std::vector<std::tuple<SimdLevel, Mode>> cases;
+  for (SimdLevel level : VectorLevels()) {
+    for (const Mode& m : kModes) cases.emplace_back(level, m);
   }
-  UseCodecPath(best);
+  return cases;
 }
 
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CodecRowTest);  // a processor with no level above portable
+INSTANTIATE_TEST_SUITE_P(Depths, CodecRowTest, testing::ValuesIn(RowCases()), [](const auto& info) {
+  return LevelName(std::get<0>(info.param)) + "_" + ModeName(std::get<1>(info.param));
+});
+INSTANTIATE_TEST_SUITE_P(Depths, LevelsTakingTurnsTest, testing::ValuesIn(kModes),
+                         [](const auto& info) { return ModeName(info.param); });
+
+// ---- Lane steps ------------------------------------------------------------
+
+// The edges of the 16-bit range and of the Q15 and Q13 scales, with
+// -32768 x -32768, the one product whose rounding wraps.
+const int16_t kEdgeValues[] = {-32768, -32767, -16385, -16384, -16383, -8193, -8192, -1,
+                               0,      1,      8191,   8192,   16383,  16384, 32766, 32767};
+
+// Edge values, and now and then any value.
+class EdgeDraw {
+ public:
+  explicit EdgeDraw(uint32_t seed) : rng_(seed) {}
+  int16_t operator()() {
+    if (rng_() % 4 == 0) return static_cast<int16_t>(rng_());
+    return kEdgeValues[rng_() % std::size(kEdgeValues)];
+  }
+  void Fill(int16_t* v, unsigned n = 8) {
+    for (unsigned i = 0; i < n; ++i) v[i] = (*this)();
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+std::vector<int16_t> Lanes8(const int16_t* v) { return std::vector<int16_t>(v, v + 8); }
+
+class CodecLanesTest : public testing::TestWithParam<SimdLevel> {
+ protected:
+  void SetUp() override { FreshProgram(); }
+  const CodecLanes& reference() const { return kPortableCodecKernels.lanes; }
+  const CodecLanes& lanes() const { return CodecKernelsOf(GetParam()).lanes; }
+
+  // Every pair of edge values, then drawn pairs, eight lanes at a time.
+  template <class Check>
+  static void OverPairs(Check check) {
+    constexpr unsigned n = std::size(kEdgeValues);
+    int16_t a[8];
+    int16_t b[8];
+    for (unsigned k = 0; k < n * n; k += 8) {
+      for (unsigned i = 0; i < 8; ++i) {
+        a[i] = kEdgeValues[(k + i) / n];
+        b[i] = kEdgeValues[(k + i) % n];
+      }
+      check(a, b);
+    }
+    EdgeDraw draw(61);
+    for (int round = 0; round < 500; ++round) {
+      draw.Fill(a);
+      draw.Fill(b);
+      check(a, b);
+    }
+  }
+};
+
+TEST_P(CodecLanesTest, RoundedProductScalingAndSumMatchTheirPrimitives) {
+  struct Step {
+    const char* name;
+    void (*CodecLanes::*fn)(const int16_t*, const int16_t*, int16_t*);
+  };
+  const Step steps[] = {{"R", &CodecLanes::rounded}, {"S", &CodecLanes::scaled}, {"saturating sum", &CodecLanes::sum}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    OverPairs([&](const int16_t* a, const int16_t* b) {
+      int16_t want[8];
+      int16_t got[8];
+      (reference().*step.fn)(a, b, want);
+      (lanes().*step.fn)(a, b, got);
+      ASSERT_EQ(Lanes8(got), Lanes8(want)) << "a " << testing::PrintToString(Lanes8(a)) << ", b "
+                                           << testing::PrintToString(Lanes8(b));
+    });
+  }
+}
+
+TEST_P(CodecLanesTest, StepAdaptationMatchesThePortableStep) {
+  // Any old step, multiplier and level; a limit of at least STEPMIN, which
+  // every set-up leaves and the kernels rely on.
+  for (int16_t stepMax : {STEPMIN, STEPMAXTAB[2], STEPMAXTAB[3], STEPMAXTAB[4], int16_t{32767}}) {
+    SCOPED_TRACE(testing::Message() << "step limit " << stepMax);
+    OverPairs([&](const int16_t* m, const int16_t* old) {
+      int16_t want[8], got[8];
+      reference().nextStep(m, old, stepMax, want);
+      lanes().nextStep(m, old, stepMax, got);
+      ASSERT_EQ(Lanes8(got), Lanes8(want)) << "multipliers " << testing::PrintToString(Lanes8(m)) << ", steps "
+                                           << testing::PrintToString(Lanes8(old));
+      // The levels: the same edges, shifted against the multipliers.
+      int16_t l[8];
+      for (unsigned i = 0; i < 8; ++i) l[i] = m[(i + 3) % 8];
+      int16_t wantDq[8], gotDq[8];
+      reference().adaptStep(m, l, old, stepMax, wantDq, want);
+      lanes().adaptStep(m, l, old, stepMax, gotDq, got);
+      ASSERT_EQ(Lanes8(gotDq), Lanes8(wantDq));
+      ASSERT_EQ(Lanes8(got), Lanes8(want));
+    });
+  }
+}
+
+TEST_P(CodecLanesTest, PredictionReconstructionAndUpdateMatchThePortableRoutines) {
+  // Coefficients and ring from the edges, -32768 x -32768 terms included;
+  // and the states that sit on both sides of the kernels' test for an
+  // exact sum.
+  std::vector<std::pair<std::vector<int16_t>, std::vector<int16_t>>> states;
+  for (const EdgeState& e : kEdges) states.push_back({{e.c, e.c + 8}, {e.h, e.h + 8}});
+  EdgeDraw draw(62);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<int16_t> c(8), h(8);
+    draw.Fill(c.data());
+    draw.Fill(h.data());
+    states.push_back({c, h});
+  }
+  for (size_t k = 0; k < states.size(); ++k) {
+    const auto& [c, h] = states[k];
+    const int16_t dq = draw();
+    const int16_t other = draw();
+    SCOPED_TRACE(testing::Message() << "state " << k << ": c " << testing::PrintToString(c) << ", h "
+                                    << testing::PrintToString(h) << ", dq " << dq << ", other " << other);
+    int16_t want[2], got[2];
+    reference().reconstruct(c.data(), h.data(), dq, other, &want[0], &want[1]);
+    lanes().reconstruct(c.data(), h.data(), dq, other, &got[0], &got[1]);
+    ASSERT_EQ(got[0], want[0]) << "sr";
+    ASSERT_EQ(got[1], want[1]) << "output";
+    reference().predict(c.data(), h.data(), other, &want[0], &want[1]);
+    lanes().predict(c.data(), h.data(), other, &got[0], &got[1]);
+    ASSERT_EQ(got[0], want[0]) << "prediction";
+    ASSERT_EQ(got[1], want[1]) << "emphasised prediction";
+    std::vector<int16_t> wantC = c, wantH = h, gotC = c, gotH = h;
+    reference().update(wantC.data(), wantH.data(), other, dq);
+    lanes().update(gotC.data(), gotH.data(), other, dq);
+    ASSERT_EQ(gotC, wantC) << "coefficients";
+    ASSERT_EQ(gotH, wantH) << "ring";
+  }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CodecLanesTest);  // a processor with no level above portable
+INSTANTIATE_TEST_SUITE_P(Levels, CodecLanesTest, testing::ValuesIn(VectorLevels()),
+                         [](const auto& info) { return LevelName(info.param); });
 }  // namespace

@@ -1,11 +1,10 @@
-// Vector kernels of the group entry points for x86-64. The kernel source is
-// compiled twice, for SSE4.1 and for AVX2 (both with POPCNT, which the
-// encoder counts its codes with), with the instruction set named per
-// function, so the build needs no processor flags and the entry points choose
+// The x86-64 rows of the codec's kernels. One kernel source
+// (kernels_x86.inc) is compiled once per level, for the instruction sets of
+// that level, so the build needs no processor flags and the level is chosen
 // at run time.
-#include "codec/paths.h"
+#include "codec/kernels.h"
 
-#if VCTOOL_X86_KERNELS
+#if VCTOOL_X86_64
 
 #include <immintrin.h>
 
@@ -19,7 +18,7 @@
 #include "codec/reconstruct.h"
 #include "codec/state.h"
 
-namespace codec_vector {
+namespace codec_x86 {
 namespace {
 
 // Byte shuffles between the ring and the lanes H0..H7, by ring position n:
@@ -53,11 +52,11 @@ constexpr RingShuffles kRing = MakeRingShuffles();
 struct alignas(16) Constants {
   int16_t one[8];
   int16_t two[8];
-  int16_t leak[8];         // PZLEAK
+  int16_t leak[8];         // kPredictorLeak
   int16_t gains[8];        // pole gains in lanes 0 and 1, zero gains above
   int16_t halfStart[8];    // 16384: dq * 65536 / 2 as a pair of products
   int16_t firstFull[8];    // 32767 in lane 0, no limit above
-  int32_t emphasis[4];     // EMPHASIS against the low word, 0 against the high
+  int32_t emphasis[4];     // kEmphasis against the low word, 0 against the high
   uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
   uint8_t swapWords[16];   // byte shuffle: the two words of each 32-bit lane
   uint8_t reverse[16];     // byte shuffle: word lane i from lane 7 - i
@@ -79,13 +78,13 @@ constexpr Constants MakeConstants() {
   for (unsigned i = 0; i < 8; ++i) {
     k.one[i] = 1;
     k.two[i] = 2;
-    k.leak[i] = PZLEAK;
-    k.gains[i] = i < 2 ? PZPOLEGAIN : PZZEROGAIN;
+    k.leak[i] = kPredictorLeak;
+    k.gains[i] = i < 2 ? kPoleGain : kZeroGain;
     k.halfStart[i] = 16384;
     k.firstFull[i] = i == 0 ? int16_t{32767} : int16_t{-32768};
     for (unsigned b = 0; b < 16; ++b) k.splat[i][b] = static_cast<uint8_t>(2 * i + b % 2);
   }
-  for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = EMPHASIS;
+  for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = kEmphasis;
   for (unsigned b = 0; b < 16; ++b) {
     const unsigned lane = b / 2;
     k.swapWords[b] = static_cast<uint8_t>(b ^ 2u);
@@ -110,22 +109,6 @@ alignas(16) StepLimits gStepLimits;
 
 namespace {
 
-// Thresholds of a depth in eight lanes; the lanes past K are never consulted.
-template <unsigned Bits>
-struct PaddedThresholds {
-  alignas(16) int16_t v[8];
-};
-
-template <unsigned Bits>
-constexpr PaddedThresholds<Bits> MakePadded() {
-  PaddedThresholds<Bits> t{};
-  for (unsigned j = 0; j < kThresholds<Bits>; ++j) t.v[j] = CodecMode<Bits>::thresh[j];
-  return t;
-}
-
-template <unsigned Bits>
-constexpr PaddedThresholds<Bits> kPadded = MakePadded<Bits>();
-
 // XPZCALC's ordered sum with saturation after every term, on coefficients
 // and lanes stored by a kernel. Only states whose partial sums may reach the
 // limits come here. It stays inline: a call would make every sample save and
@@ -137,20 +120,29 @@ constexpr PaddedThresholds<Bits> kPadded = MakePadded<Bits>();
 }
 
 }  // namespace
-}  // namespace codec_vector
+}  // namespace codec_x86
 
-#pragma GCC push_options
-#pragma GCC target("sse4.1,popcnt")
-namespace codec_vector::sse41 {
-#include "codec/vector_kernels.inc"
-}  // namespace codec_vector::sse41
-#pragma GCC pop_options
+// The SSE4.1 row.
+VCTOOL_BEGIN_TARGET(VCTOOL_SSE41_TARGET)
+namespace codec_x86::sse41 {
+#include "codec/kernels_x86.inc"
+}  // namespace codec_x86::sse41
+VCTOOL_END_TARGET
 
-#pragma GCC push_options
-#pragma GCC target("avx2,bmi,bmi2,popcnt")
-namespace codec_vector::avx2 {
-#include "codec/vector_kernels.inc"
-}  // namespace codec_vector::avx2
-#pragma GCC pop_options
+// The AVX2 row: the same 128-bit kernels in VEX encoding (three-operand forms,
+// broadcasts from memory, the BMI shifts). The codec's state fits eight
+// 16-bit lanes, so this row uses no 256-bit registers.
+VCTOOL_BEGIN_TARGET(VCTOOL_AVX2_TARGET)
+namespace codec_x86::vex128 {
+#include "codec/kernels_x86.inc"
+}  // namespace codec_x86::vex128
+VCTOOL_END_TARGET
+
+constinit const CodecKernels kSse41CodecKernels = {"SSE4.1, 128-bit", codec_x86::sse41::kDepth<2>,
+                                                   codec_x86::sse41::kDepth<3>, codec_x86::sse41::kDepth<4>,
+                                                   codec_x86::sse41::kLanes};
+constinit const CodecKernels kVex128CodecKernels = {"AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kDepth<2>,
+                                                    codec_x86::vex128::kDepth<3>, codec_x86::vex128::kDepth<4>,
+                                                    codec_x86::vex128::kLanes};
 
 #endif

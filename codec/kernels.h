@@ -1,0 +1,98 @@
+// The codec's kernels, one row per instruction-set level (platform/cpu.h).
+//
+// The group entry points decode and encode through the row of the level in
+// use. The portable row is the reference: it runs the per-sample routines
+// HLDECOMONE and HLCOMONE2BPS.. on the shared state. The x86 rows
+// (kernels_x86.cpp) keep the state in vector registers for a whole call and
+// give the same output bits and leave the same state.
+#pragma once
+
+#include <cstdint>
+
+#include "codec/state.h"
+#include "platform/cpu.h"
+
+// Decodes a run of codes of one depth, code 0 in the lowest bits of codes,
+// into out[0], out[1], ...; the run's length is the kernel's own.
+using DecodeKernel = void (*)(uint64_t codes, int16_t* out);
+// Encodes one frame of samples into its 48-bit code group, code j at bit
+// Bits * j.
+using EncodeKernel = uint64_t (*)(const int16_t* in);
+
+// What the entry points of one depth call: the decoder for a whole group and
+// for each of the three runs a silence marker may cut it into, and the
+// encoder for a frame.
+struct DepthKernels {
+  DecodeKernel group;  // every code of the group
+  DecodeKernel word0;  // the codes that lie wholly in w0
+  DecodeKernel word1;  // the codes that end in w1
+  DecodeKernel word2;  // the codes that end in w2
+  EncodeKernel frame;
+};
+
+// The steps the kernels are built from, eight lanes at a time, so that a test
+// can hold each one to its scalar counterpart on the edges of its range. The
+// portable row applies the scalar primitives lane by lane; ring and
+// coefficients are in the order H0..H7 and c0..c7.
+struct CodecLanes {
+  // R(a, b), S(a, b) and the saturating sum, lane by lane.
+  void (*rounded)(const int16_t* a, const int16_t* b, int16_t* r);
+  void (*scaled)(const int16_t* a, const int16_t* b, int16_t* r);
+  void (*sum)(const int16_t* a, const int16_t* b, int16_t* r);
+  // The step after old for multiplier m, limited to STEPMIN..stepMax: the
+  // encoder's form, every lane at once.
+  void (*nextStep)(const int16_t* m, const int16_t* old, int16_t stepMax, int16_t* r);
+  // The decoder's form for a code of multiplier m and level l: dq = S(l, old)
+  // and the next step.
+  void (*adaptStep)(const int16_t* m, const int16_t* l, const int16_t* old, int16_t stepMax, int16_t* dq,
+                    int16_t* step);
+  // The decoder's reconstruction: sr, the high half of XPZCALC(dq), and the
+  // de-emphasised output after last.
+  void (*reconstruct)(const int16_t* c, const int16_t* h, int16_t dq, int16_t last, int16_t* sr, int16_t* out);
+  // The encoder's prediction: its high half and, with the pre-emphasis of
+  // prev, the value the input is compared with.
+  void (*predict)(const int16_t* c, const int16_t* h, int16_t prev, int16_t* prediction, int16_t* emphasised);
+  // PZPRED(dq) on c against h, then the push of sr and dq into h.
+  void (*update)(int16_t* c, int16_t* h, int16_t sr, int16_t dq);
+};
+
+struct CodecKernels {
+  const char* name;  // what the row runs
+  DepthKernels bits2, bits3, bits4;
+  CodecLanes lanes;
+};
+
+template <unsigned Bits>
+constexpr const DepthKernels& KernelsOfDepth(const CodecKernels& k) {
+  static_assert(Bits >= 2 && Bits <= 4);
+  if constexpr (Bits == 2) return k.bits2;
+  if constexpr (Bits == 3) return k.bits3;
+  return k.bits4;
+}
+
+// The row of a level.
+const CodecKernels& CodecKernelsOf(platform::SimdLevel level);
+
+// The row an entry point runs, read once per call: the level in use, or the
+// portable row for a state the vector kernels do not take. They rely on what
+// every set-up and every sample leave behind, a step and a step limit of at
+// least STEPMIN, so that every scaled threshold is positive.
+inline const CodecKernels& CodecKernelsInUse() {
+  if (gCodec.STEPSIZE < STEPMIN || gCodec.STEPMAX < STEPMIN) return CodecKernelsOf(platform::SimdLevel::kPortable);
+  return CodecKernelsOf(platform::SimdLevelInUse());
+}
+
+// The rows. Only the row of a level the processor runs may be called.
+extern const CodecKernels kPortableCodecKernels;
+#if VCTOOL_X86_64
+extern const CodecKernels kSse41CodecKernels;
+extern const CodecKernels kVex128CodecKernels;
+#endif
+
+// The portable kernels, defined next to the per-sample routines they run.
+namespace codec_portable {
+template <unsigned Bits, unsigned Count>
+void Decode(uint64_t codes, int16_t* out);
+template <unsigned Bits>
+uint64_t Encode(const int16_t* in);
+}  // namespace codec_portable

@@ -1,0 +1,65 @@
+#include "platform/cpu.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kNames[kSimdLevels] = {"portable", "sse41", "avx2"};
+
+SimdLevel Probe() {
+#if VCTOOL_X86_64
+  // May run before the compiler's own start-up probe.
+  __builtin_cpu_init();
+  const bool sse41 = __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("popcnt");
+  if (!sse41) return SimdLevel::kPortable;
+  // The probe also asks whether the system saves the 256-bit registers.
+  const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  return avx2 ? SimdLevel::kAvx2 : SimdLevel::kSse41;
+#else
+  return SimdLevel::kPortable;
+#endif
+}
+
+SimdLevel FromEnvironment() {
+  const SimdChoice choice = ChooseSimdLevel(std::getenv("VCTOOL_SIMD"), BestSimdLevel());
+  if (!choice.note.empty()) std::fprintf(stderr, "%s\n", choice.note.c_str());
+  return choice.level;
+}
+
+}  // namespace
+
+const char* SimdLevelName(SimdLevel level) { return kNames[static_cast<int>(level)]; }
+
+SimdLevel BestSimdLevel() {
+  static const SimdLevel best = Probe();
+  return best;
+}
+
+bool SimdLevelRuns(SimdLevel level) { return static_cast<int>(level) <= static_cast<int>(BestSimdLevel()); }
+
+SimdChoice ChooseSimdLevel(const char* request, SimdLevel best) {
+  if (request == nullptr || *request == '\0') return {best, ""};
+  for (int i = 0; i < kSimdLevels; ++i) {
+    if (std::strcmp(request, kNames[i]) != 0) continue;
+    if (i <= static_cast<int>(best)) return {static_cast<SimdLevel>(i), ""};
+    return {best, std::string("vctool: VCTOOL_SIMD=") + request + ": this processor lacks " + request +
+                      "; running " + SimdLevelName(best)};
+  }
+  return {best, std::string("vctool: VCTOOL_SIMD=") + request + " is not portable, sse41 or avx2; running " +
+                    SimdLevelName(best)};
+}
+
+bool UseSimdLevel(SimdLevel level) {
+  if (!SimdLevelRuns(level)) return false;
+  gSimdLevel = level;
+  return true;
+}
+
+// Zero, the portable level, until this initialiser has run.
+SimdLevel gSimdLevel = FromEnvironment();
+
+}  // namespace platform
