@@ -193,6 +193,53 @@ TEST_F(Voice, CreateFailures) {
   // The fixture checks that each failure closed its file.
 }
 
+TEST_F(Voice, TheHeaderGoesOutAtTheOpenInOneWrite) {
+  VoiceFile v = NewVoice(RIF_CATEGORY_ADPCM, 3, 7200);
+  const std::string path = Path("h.rez");
+  ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
+  EXPECT_EQ(FaultyFiles::writes, 1);
+  EXPECT_EQ(ReadFile(path).size(), 88u);
+  ASSERT_EQ(VF_WriteVoice(&v, "abcdef", 6), 6);
+  EXPECT_EQ(FaultyFiles::writes, 1) << "samples wait in the buffer";
+  ASSERT_EQ(VF_CloseVoice(&v), RIF_OK);
+  EXPECT_EQ(ReadFile(path), Wave(Cat({Chunk("fmt ", CompressedFormat(3, 7200)), Chunk("data", Seq(6, 'a'))})));
+
+  // A device that cannot take the whole header refuses the open; what it
+  // took stays.
+  FaultyFiles::write_budget = 30;
+  EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(ReadFile(path).size(), 30u);
+}
+
+TEST_F(Voice, SamplesThatCannotGoOutLeaveSizesOfWhatDid) {
+  VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
+  const std::string path = Path("c.wav");
+  ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
+  const Bytes data = Seq(3000);
+  ASSERT_EQ(VF_WriteVoice(&v, data.data(), 3000), 3000);
+  // 956 of the samples' bytes reach the file behind its header, the rest
+  // are lost; what is written next follows them.
+  FaultyFiles::write_budget = 956;
+  EXPECT_EQ(mmioFlush(v.Handle, 0), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  ASSERT_EQ(VF_WriteVoice(&v, "xy", 2), 2);
+  EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
+  const Bytes f = ReadFile(path);
+  EXPECT_EQ(f.size(), 1002u);
+  EXPECT_EQ(Le32(f, 40), 958u);
+  EXPECT_EQ(Le32(f, 4), f.size() - 8);
+  EXPECT_EQ(Bytes(f.begin() + 44, f.begin() + 1000), Bytes(data.begin(), data.begin() + 956));
+
+  // The close makes the same flush and says when it failed.
+  ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
+  ASSERT_EQ(VF_WriteVoice(&v, data.data(), 3000), 3000);
+  FaultyFiles::write_budget = 0;
+  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(ReadFile(path).size(), 44u);
+}
+
 struct ReadCase {
   const char* name;
   Bytes file;
