@@ -16,6 +16,9 @@ inline constexpr uint16_t kComBufWords = 64;     // compressed words, pattern bl
 inline constexpr uint16_t kDecomBufWords = 1536; // decoded or interpolated samples, encoder and decimator input
 inline constexpr uint16_t kWorkBufWords = 72;    // decoder output waiting for an interpolator
 
+// The test pattern's block: twelve periods of its five-sample tone.
+inline constexpr uint16_t kPatternBlock = 60;
+
 // A code group: three 16-bit words of packed codes.
 inline constexpr uint16_t kGroupWords = 3;
 

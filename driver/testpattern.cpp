@@ -14,8 +14,7 @@ namespace {
 // One period, each value rounded to a multiple of 256 so that the 8-bit
 // form is exact.
 constexpr int16_t PatternTab[5] = {0, 31232, 19200, -19200, -31232};
-// Twelve periods per block.
-constexpr uint16_t kPatternBlock = 60;
+static_assert(kPatternBlock % 5 == 0, "whole periods per block");
 
 class TestPatternOperation final : public Operation {
  public:
