@@ -28,10 +28,10 @@ class TestPatternOperation final : public Operation {
     if (interpolation_ != nullptr) HLINTERPINIT();
   }
 
-  // The limit counts output samples and is tested after each whole block, so
-  // the last block may overshoot it.
+  // The limit counts output samples and is tested after each whole block:
+  // the first block is always written, and the last may overshoot it.
   BlockResult Block(Source&, Sink& sink) override {
-    if (count_ >= limit_ && count_ != 0) return BlockResult::kExhausted;
+    if (count_ != 0 && count_ >= limit_) return BlockResult::kExhausted;
     uint16_t k = kPatternBlock;
     if (interpolation_ != nullptr) {
       k = interpolation_->routine(ComBuf, DecomBuf, kPatternBlock);

@@ -7,8 +7,8 @@
 namespace platform {
 namespace {
 
-// A source, a destination and the look into a source before it is opened
-// for good are the most the program keeps open at once.
+// The program keeps a source and a destination open at once and looks into
+// a source before it opens it; the rest is room to spare.
 constexpr int kStreams = 4;
 
 // The buffered view of one handle: a window of the file held in memory and

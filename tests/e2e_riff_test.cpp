@@ -2,6 +2,7 @@
 // files written by hand or by other tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -49,7 +50,7 @@ Bytes MakeWav(const WavSpec& s, const Bytes& data, const Bytes& trailer = {}) {
     fmt.insert(fmt.end(), text, text + 41);
   }
   fmt.insert(fmt.end(), s.fmtExtra, 0);
-  fmt.resize(fmt.size() - s.fmtCut);
+  fmt.erase(fmt.end() - std::min<std::ptrdiff_t>(s.fmtCut, static_cast<std::ptrdiff_t>(fmt.size())), fmt.end());
   Bytes body;
   PutId(body, "WAVE");
   PutId(body, "fmt ");
