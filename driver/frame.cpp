@@ -22,14 +22,14 @@ void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs) {
 int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
                       const std::string& destinationName, const FrameRules& rules) {
   if (rules.readsSource) {
-    if (source.Open() != 0) return 1;
+    if (source.OpenSource() != 0) return 1;
     if (CheckNotSourceFile(source, destinationName) != 0) {
-      source.Close();
+      source.CloseSource();
       return 1;
     }
   }
-  if (sink.Open(format.bits, format.category, format.rate) != 0) {
-    source.Close();
+  if (sink.OpenDestination(format.bits, format.category, format.rate) != 0) {
+    source.CloseSource();
     return 1;
   }
   const platform::ClockReading StartTime = platform::ReadClock();
@@ -39,7 +39,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
 
   // The last blocks reach the file before the end is measured, and a failure
   // to write them is a failed write like any other.
-  if (result == BlockResult::kExhausted && sink.Flush() != 0) result = BlockResult::kWriteFailed;
+  if (result == BlockResult::kExhausted && sink.FlushDestination() != 0) result = BlockResult::kWriteFailed;
   switch (result) {
     case BlockResult::kExhausted:
       if (rules.timingLine) {
@@ -49,12 +49,12 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
         PrintTimingLine(delta, op.PlayTime());
       }
       // A source the operation does not read stays as the check left it.
-      if (rules.readsSource) source.Close();
-      sink.Close();
+      if (rules.readsSource) source.CloseSource();
+      sink.CloseDestination();
       CloseDebugFiles();
       return 0;
     case BlockResult::kWriteFailed:
-      source.Close();
+      source.CloseSource();
       CloseDebugFiles();
       return 1;
     case BlockResult::kWritten:  // stopped by a key or a signal
@@ -62,8 +62,8 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
       break;
   }
   // Keep what was written: the close writes out the blocks processed so far.
-  source.Close();
-  sink.Close();
+  source.CloseSource();
+  sink.CloseDestination();
   CloseDebugFiles();
   return 1;
 }

@@ -12,13 +12,13 @@ RawSource::~RawSource() {
   if (handle_ >= 0) platform::BufferedClose(handle_);
 }
 
-int RawSource::Open() {
+int RawSource::OpenSource() {
   handle_ = platform::BufferedOpen(name_.c_str(), platform::kFileRead);
   if (handle_ < 0) return ReportError(site::kSourceOpen, platform::LastFileError());
   return 0;
 }
 
-int32_t RawSource::Read(void* buffer, uint16_t count) {
+int32_t RawSource::ReadSource(void* buffer, uint16_t count) {
   const int64_t n = platform::BufferedRead(handle_, buffer, count);
   if (n < 0) {
     // A read cut short by a stop signal is the stop, not a failure.
@@ -30,7 +30,7 @@ int32_t RawSource::Read(void* buffer, uint16_t count) {
   return static_cast<int32_t>(n);
 }
 
-int RawSource::Close() {
+int RawSource::CloseSource() {
   if (handle_ < 0) return 0;
   const int closed = platform::BufferedClose(handle_);
   handle_ = -1;
@@ -41,7 +41,7 @@ RawSink::~RawSink() {
   if (handle_ >= 0) platform::BufferedClose(handle_);
 }
 
-int RawSink::Open(uint16_t, uint16_t, uint16_t) {
+int RawSink::OpenDestination(uint16_t, uint16_t, uint16_t) {
   handle_ = platform::BufferedOpen(name_.c_str(), platform::kFileWrite | platform::kFileCreate);
   if (handle_ < 0) return ReportError(site::kDestinationOpen, platform::LastFileError());
   return 0;
@@ -56,21 +56,21 @@ int RawSink::WriteFailed() {
   return 1;
 }
 
-int RawSink::Write(const void* buffer, uint16_t count) {
+int RawSink::WriteDestination(const void* buffer, uint16_t count) {
   platform::SetLastFileError(0);
   if (platform::BufferedWrite(handle_, buffer, count) != count) return WriteFailed();
   return 0;
 }
 
-int RawSink::Flush() {
+int RawSink::FlushDestination() {
   if (handle_ < 0) return 0;
   platform::SetLastFileError(0);
   return platform::BufferedFlush(handle_) != 0 ? WriteFailed() : 0;
 }
 
-int RawSink::Close() {
+int RawSink::CloseDestination() {
   if (handle_ < 0) return 0;
-  if (Flush() != 0) return 1;
+  if (FlushDestination() != 0) return 1;
   const int closed = platform::BufferedClose(handle_);
   handle_ = -1;
   return closed != 0 ? ReportError(site::kDestinationClose, platform::LastFileError()) : 0;

@@ -11,12 +11,12 @@ class Source {
  public:
   virtual ~Source() = default;
   // Makes the source ready for reading: 0, or 1 after a reported failure.
-  virtual int Open() = 0;
+  virtual int OpenSource() = 0;
   // Reads up to count bytes: the bytes read, 0 at the end of the source, -1
   // after a failure (reported unless it was a stop signal).
-  virtual int32_t Read(void* buffer, uint16_t count) = 0;
+  virtual int32_t ReadSource(void* buffer, uint16_t count) = 0;
   // Closes the source if it is open: 0, or 1 after a reported failure.
-  virtual int Close() = 0;
+  virtual int CloseSource() = 0;
   // The open file's handle, or -1.
   virtual int Handle() const = 0;
 };
@@ -27,15 +27,16 @@ class Sink {
   // Creates the destination for samples of bits bits, format category and
   // rate (which a raw file does not record): 0, or 1 after a reported
   // failure.
-  virtual int Open(uint16_t bits, uint16_t category, uint16_t rate) = 0;
+  virtual int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) = 0;
   // Writes count bytes: 0, or 1 after a reported failure, which leaves the
   // destination closed.
-  virtual int Write(const void* buffer, uint16_t count) = 0;
-  // Makes everything written so far reach the file; fails like Write.
-  virtual int Flush() = 0;
+  virtual int WriteDestination(const void* buffer, uint16_t count) = 0;
+  // Makes everything written so far reach the file; fails like
+  // WriteDestination.
+  virtual int FlushDestination() = 0;
   // Flushes and closes the destination if it is open: 0, or 1 after a
   // reported failure.
-  virtual int Close() = 0;
+  virtual int CloseDestination() = 0;
 };
 
 // A raw file of bytes, read from the start.
@@ -43,9 +44,9 @@ class RawSource final : public Source {
  public:
   explicit RawSource(std::string name) : name_(std::move(name)) {}
   ~RawSource() override;
-  int Open() override;
-  int32_t Read(void* buffer, uint16_t count) override;
-  int Close() override;
+  int OpenSource() override;
+  int32_t ReadSource(void* buffer, uint16_t count) override;
+  int CloseSource() override;
   int Handle() const override { return handle_; }
 
  private:
@@ -58,10 +59,10 @@ class RawSink final : public Sink {
  public:
   explicit RawSink(std::string name) : name_(std::move(name)) {}
   ~RawSink() override;
-  int Open(uint16_t bits, uint16_t category, uint16_t rate) override;
-  int Write(const void* buffer, uint16_t count) override;
-  int Flush() override;
-  int Close() override;
+  int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
+  int WriteDestination(const void* buffer, uint16_t count) override;
+  int FlushDestination() override;
+  int CloseDestination() override;
 
  private:
   int WriteFailed();

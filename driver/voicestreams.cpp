@@ -47,7 +47,7 @@ uint16_t VoiceSource::OpenFile(const std::string& name) {
   return status;
 }
 
-int32_t VoiceSource::Read(void* buffer, uint16_t count) {
+int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
   platform::SetLastFileError(0);
   const uint16_t n = VF_ReadVoice(&voice_, buffer, count);
   // The library answers a failed read like the end of the data; the file
@@ -60,7 +60,7 @@ int32_t VoiceSource::Read(void* buffer, uint16_t count) {
   return n;
 }
 
-int VoiceSource::Close() {
+int VoiceSource::CloseSource() {
   if (!open_) return 0;
   open_ = false;
   const uint16_t status = VF_CloseVoice(&voice_);
@@ -77,7 +77,7 @@ VoiceSink::~VoiceSink() {
   if (open_) VF_CloseVoice(&voice_);
 }
 
-int VoiceSink::Open(uint16_t bits, uint16_t category, uint16_t rate) {
+int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) {
   std::memset(voice_.Compression, 0, sizeof voice_.Compression);
   std::strcpy(voice_.Compression, CompressionIdStr[0]);
   voice_.BitsPerSample = bits;
@@ -102,18 +102,18 @@ int VoiceSink::WriteFailed() {
   return 1;
 }
 
-int VoiceSink::Write(const void* buffer, uint16_t count) {
+int VoiceSink::WriteDestination(const void* buffer, uint16_t count) {
   return VF_WriteVoice(&voice_, buffer, count) < count ? WriteFailed() : 0;
 }
 
-int VoiceSink::Flush() {
+int VoiceSink::FlushDestination() {
   if (!open_) return 0;
   return mmioFlush(voice_.Handle, 0) != RIF_OK ? WriteFailed() : 0;
 }
 
-int VoiceSink::Close() {
+int VoiceSink::CloseDestination() {
   if (!open_) return 0;
-  if (Flush() != 0) return 1;
+  if (FlushDestination() != 0) return 1;
   open_ = false;
   const uint16_t status = VF_CloseVoice(&voice_);
   return status != RIF_OK ? ReportError(site::kDestinationVoiceClose, status) : 0;

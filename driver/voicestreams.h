@@ -23,9 +23,9 @@ class VoiceSource final : public Source {
   uint16_t OpenFile(const std::string& name);
   const VoiceFile& voice() const { return voice_; }
 
-  int Open() override { return 0; }  // the check opened it
-  int32_t Read(void* buffer, uint16_t count) override;
-  int Close() override;
+  int OpenSource() override { return 0; }  // the check opened it
+  int32_t ReadSource(void* buffer, uint16_t count) override;
+  int CloseSource() override;
   // Closes the file after the check refused it; reports a failed close with
   // the check's line.
   void Refuse(const ErrorSite& closeSite);
@@ -41,10 +41,10 @@ class VoiceSink final : public Sink {
  public:
   explicit VoiceSink(std::string name) : name_(std::move(name)) {}
   ~VoiceSink() override;
-  int Open(uint16_t bits, uint16_t category, uint16_t rate) override;
-  int Write(const void* buffer, uint16_t count) override;
-  int Flush() override;
-  int Close() override;
+  int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
+  int WriteDestination(const void* buffer, uint16_t count) override;
+  int FlushDestination() override;
+  int CloseDestination() override;
 
  private:
   int WriteFailed();

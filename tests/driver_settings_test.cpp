@@ -105,8 +105,8 @@ TEST(Settings, TheSourceCheckAdoptsWhatARiffSourceDictates) {
   // The source stays open at its data for the operation.
   ASSERT_GT(source.Handle(), 0);
   unsigned char data[8];
-  EXPECT_EQ(source.Read(data, 8), 6);
-  EXPECT_EQ(source.Close(), 0);
+  EXPECT_EQ(source.ReadSource(data, 8), 6);
+  EXPECT_EQ(source.CloseSource(), 0);
   EXPECT_EQ(source.Handle(), -1);
 
   // A raw file, and no file at all, are left for the operation.
