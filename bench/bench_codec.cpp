@@ -9,6 +9,7 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/state.h"
+#include "driver/modetables.h"
 #include "platform/cpu.h"
 
 namespace {
@@ -36,23 +37,7 @@ std::vector<int16_t> SpeechLike() {
   return x;
 }
 
-using EncodeFn = uint32_t (*)(const int16_t*, uint16_t*);
-using DecodeFn = uint32_t (*)(uint16_t, uint16_t, uint16_t, int16_t*);
-
-struct Depth {
-  int16_t bits;
-  size_t frame;  // samples per code group
-  EncodeFn encode;
-  DecodeFn decode;
-};
-
-const Depth kDepths[] = {
-    {2, 24, HLCOM2BPS, HLDECOM2BPS},
-    {3, 16, HLCOM3BPS, HLDECOM3BPS},
-    {4, 12, HLCOM4BPS, HLDECOM4BPS},
-};
-
-const Depth& DepthOf(const benchmark::State& state) { return kDepths[state.range(0) - 2]; }
+const BitDepth& DepthOf(const benchmark::State& state) { return *FindBitDepth(static_cast<int>(state.range(0))); }
 
 // Runs the rest of a benchmark at the level in its second argument, or skips
 // it where this processor lacks the level. The plain benchmarks measure the
@@ -74,11 +59,11 @@ class LevelScope {
 };
 
 void Encode(benchmark::State& state) {
-  const Depth& d = DepthOf(state);
+  const BitDepth& d = DepthOf(state);
   const std::vector<int16_t> pcm = SpeechLike();
   std::vector<uint16_t> words(kSamples / d.frame * 3);
   for (auto _ : state) {
-    HLCOMINIT(d.bits);
+    HLCOMINIT(static_cast<int16_t>(d.bits));
     uint16_t* w = words.data();
     for (size_t i = 0; i < kSamples; i += d.frame, w += 3) d.encode(pcm.data() + i, w);
     benchmark::DoNotOptimize(words.data());
@@ -88,16 +73,16 @@ void Encode(benchmark::State& state) {
 }
 
 void Decode(benchmark::State& state) {
-  const Depth& d = DepthOf(state);
+  const BitDepth& d = DepthOf(state);
   const std::vector<int16_t> pcm = SpeechLike();
   // Two spare words so the last group can be passed as three words like
   // everywhere else.
   std::vector<uint16_t> words(kSamples / d.frame * 3 + 2);
-  HLCOMINIT(d.bits);
+  HLCOMINIT(static_cast<int16_t>(d.bits));
   for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) d.encode(pcm.data() + i, &words[w]);
   std::vector<int16_t> out(kSamples);
   for (auto _ : state) {
-    HLDECOMINIT(0, d.bits, SLDUMMY);
+    HLDECOMINIT(0, static_cast<int16_t>(d.bits), SLDUMMY);
     size_t w = 0;
     int16_t* o = out.data();
     const size_t groups = kSamples / d.frame * 3;
@@ -125,18 +110,23 @@ void BM_DecodeAtLevel(benchmark::State& state) {
   if (!scope.skipped()) Decode(state);
 }
 
+void Depths(benchmark::internal::Benchmark* b) {
+  b->ArgName("bits");
+  for (const BitDepth& d : kBitDepths) b->Arg(d.bits);
+}
+
 // Level numbers: 0 portable, 1 sse41, 2 avx2 (whose codec kernels are
 // VEX-encoded 128-bit code).
 void Levels(benchmark::internal::Benchmark* b) {
   b->ArgNames({"bits", "level"});
   for (int64_t level : {0, 1, 2}) {
-    for (int64_t bits : {2, 3, 4}) b->Args({bits, level});
+    for (const BitDepth& d : kBitDepths) b->Args({d.bits, level});
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_Encode)->DenseRange(2, 4)->ArgName("bits");
-BENCHMARK(BM_Decode)->DenseRange(2, 4)->ArgName("bits");
+BENCHMARK(BM_Encode)->Apply(Depths);
+BENCHMARK(BM_Decode)->Apply(Depths);
 BENCHMARK(BM_EncodeAtLevel)->Apply(Levels);
 BENCHMARK(BM_DecodeAtLevel)->Apply(Levels);

@@ -1,13 +1,13 @@
 // Throughput of the converter routines at the block sizes the program feeds
-// them: the interpolators 16 or 24 samples per call from the decoder and 60
-// from the test pattern, the decimators one block per call that yields 64
-// outputs. Every routine runs at each level this processor offers, so the
-// portable reference and the vector kernels are measured side by side.
+// them: the interpolators one decoding step per call (12, 16 or 24 samples)
+// and the test pattern's block, the decimators one block per call that
+// yields 64 outputs. Every routine runs at each level this processor offers,
+// so the portable reference and the vector kernels are measured side by side.
 //
 // items_per_second counts input samples; the "outputs" counter gives the
 // output rate. On a shared machine run with repetitions and read the best
 // run: the time of the "min" aggregate, the rates of the "max" one, e.g.
-//   bench_d_long --benchmark_filter=HL --benchmark_repetitions=7
+//   bench_d_long --benchmark_filter=BM_[iv] --benchmark_repetitions=7
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/modetables.h"
 #include "resample/converter.h"
-#include "resample/decimators.h"
-#include "resample/interpolators.h"
 #include "platform/cpu.h"
 
 namespace {
@@ -67,31 +66,28 @@ void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block)
   platform::UseSimdLevel(saved);
 }
 
-struct Case {
-  const char* name;
-  RoutineFn fn;
+// "i1_7200_14400": the option without its dash and the two rates.
+std::string ConversionName(const RateConversion& c) {
+  return std::string(c.option + 1) + "_" + std::to_string(c.sourceRate) + "_" + std::to_string(c.destinationRate);
+}
+
+std::vector<uint16_t> BlocksOf(const RateConversion& c) {
+  if (c.kind == ConversionKind::kDecimation) return {c.block};
   std::vector<uint16_t> blocks;
-};
+  for (const BitDepth& d : kBitDepths) blocks.push_back(d.codesPerGroup);
+  std::sort(blocks.begin(), blocks.end());
+  blocks.push_back(kPatternBlock);
+  return blocks;
+}
 
 const bool kRegistered = [] {
-  const Case cases[] = {
-      {"HLINTERPBUF_144", HLINTERPBUF_144, {16, 24, 60}},
-      {"HLINTERPBUF_211", HLINTERPBUF_211, {16, 24, 60}},
-      {"HLINTERPBUF_11025", HLINTERPBUF_11025, {16, 24, 60}},
-      {"HLINTERPBUF_22050", HLINTERPBUF_22050, {16, 24, 60}},
-      {"HLDECIMBUF_11025", HLDECIMBUF_11025, {98}},
-      {"HLDECIMBUF_22050", HLDECIMBUF_22050, {196}},
-      {"HLDECIMBUFHALF22050", HLDECIMBUFHALF22050, {128}},
-      {"HLDECIMBUFQRTR44100", HLDECIMBUFQRTR44100, {256}},
-  };
-  for (const Case& c : cases) {
+  for (const RateConversion& c : kRateConversions) {
     for (SimdLevel level : {SimdLevel::kPortable, SimdLevel::kSse41, SimdLevel::kAvx2}) {
       if (!platform::SimdLevelRuns(level)) continue;
-      for (uint16_t block : c.blocks) {
-        const std::string name =
-            std::string("BM_") + c.name + "/" + platform::SimdLevelName(level) + "/" + std::to_string(block);
+      for (uint16_t block : BlocksOf(c)) {
+        const std::string name = "BM_" + ConversionName(c) + "/" + platform::SimdLevelName(level) + "/" + std::to_string(block);
         benchmark::RegisterBenchmark(name.c_str(),
-                                     [fn = c.fn, level, block](benchmark::State& s) { Run(s, fn, level, block); })
+                                     [fn = c.routine, level, block](benchmark::State& s) { Run(s, fn, level, block); })
             ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
             ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
       }

@@ -50,11 +50,12 @@ samples() { echo $(( $(stat -c %s "$1") / 2 )); }
 
 # --- timing ----------------------------------------------------------------
 # measure <samples> <command...>: prints "<median cpu s> <median peak KiB>"
+# Standard input is /dev/null, so that no run watches a terminal for keys.
 measure() {
   local n=$1; shift
   local cpu=() rss=()
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%U %S %M" -o t.txt "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; }
+    /usr/bin/time -f "%U %S %M" -o t.txt "$@" >/dev/null 2>&1 </dev/null || { echo "failed: $*" >&2; }
     read -r u s m < t.txt
     cpu+=("$(echo "$u + $s" | bc -l)"); rss+=("$m")
   done
@@ -129,7 +130,7 @@ for d in "${decims[@]}"; do
   fi
 done
 if have sox; then
-  for i in 1 4; do
+  for i in 1 2 3 4; do
     to=${rates[$i]}
     peer=$(peer_cpu "$n7200" sox -t raw -r 7200 -e signed -b 16 -c 1 s7200.raw -t raw out.raw rate -q "$to")
     # The interpolation alone: decoding is part of the vctool figure here.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/streams.h"
+#include "driver/report.h"
 #include "platform/file.h"
 
 namespace {
@@ -41,8 +41,8 @@ void WRITEDEBUG() {
       // A trace file that was never opened counts as a bad handle.
       const int error = slot.handle >= 0 ? platform::LastFileError() : 9;
       char StrBuf[40];
-      std::snprintf(StrBuf, sizeof StrBuf, "Write file %s", slot.name);
-      ReportError(862, error, StrBuf);
+      std::snprintf(StrBuf, sizeof StrBuf, "%s%s", site::kTraceWrite.message, slot.name);
+      ReportError(site::kTraceWrite.line, error, StrBuf);
       std::fflush(stdout);
       std::exit(1);
     }

@@ -1,64 +1,49 @@
 // Recordings at 11025, 22050 or 44100 Hz lowered to 7200 or 11025 Hz.
+#include "driver/blocks.h"
 #include "driver/frame.h"
+#include "driver/modetables.h"
 #include "driver/operations.h"
-#include "driver/settings.h"
-#include "driver/streams.h"
-#include "driver/transforms.h"
-#include "resample/decimators.h"
+#include "driver/report.h"
+#include "riff/rifdefs.h"
 
 namespace {
 
-using DecimFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
-
-struct Mode {
-  DecimFn decimate;
-  uint16_t block;        // source samples that yield exactly 64 outputs
-  uint16_t defaultRate;  // destination rate without -z
-};
-
 class DecimateOperation final : public Operation {
  public:
-  explicit DecimateOperation(const Mode& mode) : mode_(mode) {}
+  DecimateOperation(const RateConversion& conversion, const SampleForm& input, const OutputForm& output)
+      : conversion_(conversion), input_(input), output_(output) {}
 
   void Init() override { HLDECIMINIT(); }
 
-  BlockResult Block() override {
-    const int32_t a = ReadSampleBlock(DecomBuf, mode_.block);
+  BlockResult Block(Source& source, Sink& sink) override {
+    const int32_t a = ReadSamples(source, input_, DecomBuf, conversion_.block);
     if (a < 0) return BlockResult::kReadFailed;
     if (a == 0) return BlockResult::kExhausted;
-    const uint16_t k = mode_.decimate(DecomBuf, ComBuf, static_cast<uint16_t>(a));
+    const uint16_t k = conversion_.routine(DecomBuf, ComBuf, static_cast<uint16_t>(a));
     samples_ += k;
-    if (DestinationByteRevFlag) ByteRev(ComBuf, k, ComBuf);
-    return WriteOutputSamples(ComBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
+    return WriteSamples(sink, output_, ComBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
   }
 
   // The output count taken back to the source's play time.
-  int64_t PlayTime() const override {
-    const int64_t t = BasePlayTime(samples_);
-    switch (CompressionOperation) {
-      case kOpDecimate11025To7200: return t * 49 / 32;
-      case kOpDecimate22050To7200: return t * 49 / 16;
-      case kOpDecimate22050To11025: return t * 2;
-      default: return t * 4;
-    }
-  }
+  int64_t PlayTime() const override { return conversion_.PlayTime(BasePlayTime(samples_)); }
 
  private:
-  Mode mode_;
-  uint64_t samples_ = 0;  // samples written
+  const RateConversion& conversion_;
+  SampleForm input_;
+  OutputForm output_;
+  uint64_t samples_ = 0;             // samples written
+  int16_t ComBuf[kComBufWords];      // the block's decimated samples
+  int16_t DecomBuf[kDecomBufWords];  // the block's source samples
 };
 
 }  // namespace
 
-int Decimate() {
-  Mode mode;
-  switch (CompressionOperation) {
-    case kOpDecimate11025To7200: mode = {HLDECIMBUF_11025, 98, 7200}; break;
-    case kOpDecimate22050To7200: mode = {HLDECIMBUF_22050, 196, 7200}; break;
-    case kOpDecimate22050To11025: mode = {HLDECIMBUFHALF22050, 128, 11025}; break;
-    case kOpDecimate44100To11025: mode = {HLDECIMBUFQRTR44100, 256, 11025}; break;
-    default: return ReportError(1882, 0, "Error in Decim selection");
-  }
-  DecimateOperation op(mode);
-  return RunOperationFrame(op, SBFlag ? 8 : 16, 1, SampleRate != 0 ? SampleRate : mode.defaultRate);
+int Decimate(const Settings& settings, Source& source, Sink& sink) {
+  const RateConversion* conversion = FindDecimation(settings.CompressionOperation);
+  if (conversion == nullptr) return ReportError(site::kDecimateSelection);
+  const OutputForm output = {settings.DestinationByteRevFlag != 0, settings.SBFlag != 0};
+  DecimateOperation op(*conversion, SourceSampleForm(settings), output);
+  const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : conversion->destinationRate;
+  const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
+  return RunOperationFrame(op, source, sink, format, settings.DestinationName);
 }

@@ -1,49 +1,48 @@
 // Compressed words to linear samples, optionally interpolated.
 #include <cstring>
 
-#include "codec/decoder.h"
 #include "codec/state.h"
+#include "driver/blocks.h"
 #include "driver/frame.h"
+#include "driver/modetables.h"
 #include "driver/operations.h"
-#include "driver/settings.h"
-#include "driver/streams.h"
-#include "driver/transforms.h"
+#include "driver/report.h"
 #include "resample/converter.h"
+#include "riff/rifdefs.h"
 
 namespace {
-
-using DecodeFn = uint32_t (*)(uint16_t, uint16_t, uint16_t, int16_t*);
-
-// Decoder entry points by bits per sample.
-const DecodeFn DecomFunc[5] = {nullptr, nullptr, HLDECOM2BPS, HLDECOM3BPS, HLDECOM4BPS};
 
 // Handed to the decoder, which starts with silence recognition off and so
 // never calls it.
 void SilenceCallback(uint16_t) {}
 
+// Room the step loop keeps free in DecomBuf before every decoding step.
+constexpr uint16_t kStepReserve = 72;
+
 class DecompressOperation final : public Operation {
  public:
+  DecompressOperation(const BitDepth& depth, const RateConversion* interpolation, bool swapInput,
+                      const OutputForm& output)
+      : depth_(depth), interpolation_(interpolation), swapInput_(swapInput), output_(output) {}
+
   void Init() override {
-    HLDECOMINIT(0, BitsPerSample, SilenceCallback);
-    if (InterpFlag != 0) HLINTERPINIT();
+    HLDECOMINIT(0, static_cast<int16_t>(depth_.bits), SilenceCallback);
+    if (interpolation_ != nullptr) HLINTERPINIT();
   }
 
-  BlockResult Block() override {
-    uint16_t* words = reinterpret_cast<uint16_t*>(ComBuf);
+  BlockResult Block(Source& source, Sink& sink) override {
     const uint16_t e = carried_;
     uint16_t a = e;
     if (e < kComBufWords) {
-      const int32_t bytes = ReadSource(static_cast<uint16_t>((kComBufWords - e) * 2), ComBuf + e);
-      if (bytes < 0) return BlockResult::kReadFailed;
-      const uint16_t n = static_cast<uint16_t>(bytes / 2);
-      WordsFromFileOrder(ComBuf + e, n);
-      if (SourceByteRevFlag) ByteRev(ComBuf + e, n, ComBuf + e);
+      const int32_t n = ReadWords(source, swapInput_, ComBuf + e, static_cast<uint16_t>(kComBufWords - e));
+      if (n < 0) return BlockResult::kReadFailed;
       a = static_cast<uint16_t>(e + n);
     }
-    if (a < 3) return BlockResult::kExhausted;
+    if (a < kGroupWords) return BlockResult::kExhausted;
 
-    const DecodeFn decode = DecomFunc[BitsPerSample];
-    const InterpolatorFn interpolate = InterpolatorFor(InterpFlag);
+    const uint16_t* words = reinterpret_cast<const uint16_t*>(ComBuf);
+    const DecodeFn decode = depth_.decode;
+    const ConvertFn interpolate = interpolation_ != nullptr ? interpolation_->routine : nullptr;
     uint16_t b = 0;
     uint16_t f = 0;
     do {
@@ -53,38 +52,43 @@ class DecompressOperation final : public Operation {
       if (interpolate) k = interpolate(WorkBuf, DecomBuf + f, k);
       f = static_cast<uint16_t>(f + k);
       samples_ += k;
-    } while (b + 3 <= a && f + 72 <= kDecomBufWords);
+    } while (b + kGroupWords <= a && f + kStepReserve <= kDecomBufWords);
 
-    if (DestinationByteRevFlag) ByteRev(DecomBuf, f, DecomBuf);
-    if (WriteOutputSamples(DecomBuf, f) != 0) return BlockResult::kWriteFailed;
+    if (WriteSamples(sink, output_, DecomBuf, f) != 0) return BlockResult::kWriteFailed;
 
     carried_ = static_cast<uint16_t>(a - b);
     if (b < a) std::memmove(ComBuf, ComBuf + b, carried_ * sizeof(int16_t));
     return BlockResult::kWritten;
   }
 
+  // The output count taken back to the play time of the decoded 7200 Hz audio.
   int64_t PlayTime() const override {
     const int64_t t = BasePlayTime(samples_);
-    switch (InterpFlag) {
-      case 1: return t / 2;
-      case 2: return t / 3;  // 21100 Hz is in truth three samples per input
-      case 3: return t * 32 / 49;
-      case 4: return t * 16 / 49;
-      default: return t;
-    }
+    return interpolation_ != nullptr ? interpolation_->PlayTime(t) : t;
   }
 
  private:
-  uint16_t carried_ = 0;   // unconsumed words at the front of ComBuf
-  uint64_t samples_ = 0;   // samples written, after interpolation
+  const BitDepth& depth_;
+  const RateConversion* interpolation_;  // nullptr: none
+  bool swapInput_;
+  OutputForm output_;
+  uint16_t carried_ = 0;             // unconsumed words at the front of ComBuf
+  uint64_t samples_ = 0;             // samples written, after interpolation
+  int16_t ComBuf[kComBufWords];      // compressed words, the unconsumed ones carried at the front
+  int16_t DecomBuf[kDecomBufWords];  // the block's output samples
+  int16_t WorkBuf[kWorkBufWords];    // one decoding step waiting for the interpolator
 };
 
 }  // namespace
 
-int Decompress() {
-  if (BitsPerSample < 2 || BitsPerSample > 4) return ReportError(982, 0, "Error in BPS selection");
-  if (InterpFlag < 0 || InterpFlag > 4) return ReportError(995, 0, "Error in Interp selection");
-  const uint16_t rate = SampleRate != 0 ? SampleRate : InterpSampleRate[InterpFlag];
-  DecompressOperation op;
-  return RunOperationFrame(op, SBFlag ? 8 : 16, 1, rate);
+int Decompress(const Settings& settings, Source& source, Sink& sink) {
+  const BitDepth* depth = FindBitDepth(settings.BitsPerSample);
+  if (depth == nullptr) return ReportError(site::kDecompressBits);
+  if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kDecompressInterp);
+  const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
+  const OutputForm output = {settings.DestinationByteRevFlag != 0, settings.SBFlag != 0};
+  DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, output);
+  const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : InterpSampleRate[settings.InterpFlag];
+  const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
+  return RunOperationFrame(op, source, sink, format, settings.DestinationName);
 }

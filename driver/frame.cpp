@@ -3,15 +3,11 @@
 #include <cstdio>
 
 #include "driver/debugtrace.h"
-#include "driver/settings.h"
-#include "driver/streams.h"
-#include "driver/transforms.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
-#include "resample/interpolators.h"
 
-bool StopRequested() { return platform::StopSignal() != 0 || platform::KeyWaiting(); }
+bool StopRequested(bool keyStops) { return platform::StopSignal() != 0 || (keyStops && platform::KeyWaiting()); }
 
 int64_t BasePlayTime(uint64_t samples) { return static_cast<int64_t>(samples * 1000 / 7200); }
 
@@ -23,75 +19,51 @@ void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs) {
               static_cast<long long>(playTimeMs), static_cast<long long>(ratio));
 }
 
-int WriteOutputSamples(int16_t* samples, uint16_t count) {
-  if (SBFlag) {
-    SBConvert(reinterpret_cast<uint8_t*>(samples), count, samples);
-    return WriteDestination(count, samples);
-  }
-  WordsToFileOrder(samples, count);
-  return WriteDestination(static_cast<uint16_t>(count * 2), samples);
-}
-
-InterpolatorFn InterpolatorFor(int16_t interpFlag) {
-  static const InterpolatorFn table[5] = {nullptr, HLINTERPBUF_144, HLINTERPBUF_211, HLINTERPBUF_11025,
-                                          HLINTERPBUF_22050};
-  return interpFlag >= 1 && interpFlag <= 4 ? table[interpFlag] : nullptr;
-}
-
-int32_t ReadSampleBlock(int16_t* buffer, uint16_t count) {
-  if (BytetoWordFlag || UnSBFlag) {
-    const int32_t n = ReadSource(count, buffer);
-    if (n <= 0) return n;
-    if (UnSBFlag) {
-      UnSBConvert(static_cast<uint16_t>(n), buffer);
-    } else {
-      BytetoWord(static_cast<uint16_t>(n), buffer);
+int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
+                      const std::string& destinationName, const FrameRules& rules) {
+  if (rules.readsSource) {
+    if (source.OpenSource() != 0) return 1;
+    if (CheckNotSourceFile(source, destinationName) != 0) {
+      source.CloseSource();
+      return 1;
     }
-    return n;
   }
-  const int32_t bytes = ReadSource(static_cast<uint16_t>(count * 2), buffer);
-  if (bytes <= 0) return bytes;
-  const uint16_t n = static_cast<uint16_t>(bytes / 2);  // a trailing odd byte is dropped
-  WordsFromFileOrder(buffer, n);
-  if (SourceByteRevFlag) ByteRev(buffer, n, buffer);
-  return n;
-}
-
-int RunOperationFrame(Operation& op, uint16_t bits, uint16_t category, uint16_t rate) {
-  if (OpenSource() != 0) return 1;
-  if (CheckNotSourceFile() != 0 || OpenDestination(bits, category, rate) != 0) {
-    CloseSource();
+  if (sink.OpenDestination(format.bits, format.category, format.rate) != 0) {
+    source.CloseSource();
     return 1;
   }
   const platform::ClockReading StartTime = platform::ReadClock();
   op.Init();
-  for (;;) {
-    if (StopRequested()) break;
-    switch (op.Block()) {
-      case BlockResult::kWritten:
-        continue;
-      case BlockResult::kExhausted: {
+  BlockResult result = BlockResult::kWritten;
+  while (result == BlockResult::kWritten && !StopRequested(rules.keyStops)) result = op.Block(source, sink);
+
+  // The last blocks reach the file before the end is measured, and a failure
+  // to write them is a failed write like any other.
+  if (result == BlockResult::kExhausted && sink.FlushDestination() != 0) result = BlockResult::kWriteFailed;
+  switch (result) {
+    case BlockResult::kExhausted:
+      if (rules.timingLine) {
         const platform::ClockReading EndTime = platform::ReadClock();
         const int64_t delta = (static_cast<int64_t>(EndTime.seconds) - StartTime.seconds) * 1000 -
                               StartTime.milliseconds + EndTime.milliseconds;
         PrintTimingLine(delta, op.PlayTime());
-        CloseSource();
-        CloseDestination();
-        CloseDebugFiles();
-        return 0;
       }
-      case BlockResult::kWriteFailed:
-        CloseSource();
-        CloseDebugFiles();
-        return 1;
-      case BlockResult::kReadFailed:
-        break;
-    }
-    break;
+      // A source the operation does not read stays as the check left it.
+      if (rules.readsSource) source.CloseSource();
+      sink.CloseDestination();
+      CloseDebugFiles();
+      return 0;
+    case BlockResult::kWriteFailed:
+      source.CloseSource();
+      CloseDebugFiles();
+      return 1;
+    case BlockResult::kWritten:  // stopped by a key or a signal
+    case BlockResult::kReadFailed:
+      break;
   }
-  // Stopped by a key or a signal, or the source failed: keep what was written.
-  CloseSource();
-  CloseDestination();
+  // Keep what was written: the close writes out the blocks processed so far.
+  source.CloseSource();
+  sink.CloseDestination();
   CloseDebugFiles();
   return 1;
 }

@@ -1,13 +1,18 @@
-// The four operations. Each returns 0 when it ran to its end, 1 after a
+// The four operations. Each runs on the frame between the source and the
+// sink chosen for the run, and returns 0 when it ran to its end, 1 after a
 // failure (already reported) or a stop.
 #pragma once
 
 #include <cstdint>
 
-int Decompress();
-int Compress();
-int Decimate();
-int TestPattern(uint16_t seconds, uint16_t rate);
+#include "driver/settings.h"
+#include "driver/streams.h"
+
+int Decompress(const Settings& settings, Source& source, Sink& sink);
+int Compress(const Settings& settings, Source& source, Sink& sink);
+int Decimate(const Settings& settings, Source& source, Sink& sink);
+// Writes seconds x rate samples of the tone; reads no source.
+int TestPattern(const Settings& settings, Source& source, Sink& sink, uint16_t seconds, uint16_t rate);
 
 // Runs the whole program on the arguments; returns the exit status.
 int VctoolMain(int argc, char** argv);

@@ -5,13 +5,29 @@
 
 #include "codec/state.h"
 #include "driver/operations.h"
+#include "driver/report.h"
 #include "driver/settings.h"
 #include "driver/streams.h"
+#include "driver/voicestreams.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 
+namespace {
+
+int RunOperation(const Settings& settings, Source& source, Sink& sink) {
+  switch (settings.CompressionOperation) {
+    case kOpDecompress: return Decompress(settings, source, sink);
+    case kOpCompress: return Compress(settings, source, sink);
+    case kOpTestPattern0: return TestPattern(settings, source, sink, 40, 7200);
+    case kOpTestPattern1: return TestPattern(settings, source, sink, 60, 7200);
+    default: return Decimate(settings, source, sink);
+  }
+}
+
+}  // namespace
+
 int VctoolMain(int argc, char** argv) {
-  ResetStreams();
+  ResetErrorReport();
   std::string self = argc > 0 ? argv[0] : "vctool";
   for (char& c : self) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::printf("\nRunning %s\n", self.c_str());
@@ -19,10 +35,26 @@ int VctoolMain(int argc, char** argv) {
   std::printf("VCTOOL Version Number: 1.10\n");
   std::printf("D Version Number: %x.%x%x\n", (v >> 8) & 15, (v >> 4) & 15, v & 15);
 
-  if (const int parsed = ParseCommandLine(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0)); parsed != 0) {
+  CommandLine commandLine = ParseCommandLine(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0));
+  if (commandLine.usage) {
+    Usage();
     std::fflush(stdout);
-    return parsed;
+    return 1;
   }
+  Settings& settings = commandLine.settings;
+  VoiceSource voiceSource;
+  if (CheckRIFFSource(settings, voiceSource) != 0) {
+    std::fflush(stdout);
+    return 1;
+  }
+  PrintReport(settings);
+
+  // The forms of the two streams, chosen once.
+  RawSource rawSource(settings.SourceName);
+  Source& source = (settings.RIFFFlag & kRiffSource) ? static_cast<Source&>(voiceSource) : rawSource;
+  RawSink rawSink(settings.DestinationName);
+  VoiceSink voiceSink(settings.DestinationName);
+  Sink& sink = (settings.RIFFFlag & kRiffDestination) ? static_cast<Sink&>(voiceSink) : rawSink;
 
   static bool registered = false;
   if (!registered) {
@@ -33,14 +65,7 @@ int VctoolMain(int argc, char** argv) {
   platform::ClearStopSignal();
   platform::KeyboardBegin();
   platform::StopSignalsBegin();
-  int result;
-  switch (CompressionOperation) {
-    case kOpDecompress: result = Decompress(); break;
-    case kOpCompress: result = Compress(); break;
-    case kOpTestPattern0: result = TestPattern(40, 7200); break;
-    case kOpTestPattern1: result = TestPattern(60, 7200); break;
-    default: result = Decimate(); break;
-  }
+  const int result = RunOperation(settings, source, sink);
   platform::KeyboardEnd();
   std::fflush(stdout);
   const int stopSignal = platform::StopSignal();

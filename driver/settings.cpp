@@ -3,33 +3,29 @@
 #include <cctype>
 #include <cstdio>
 
-#include "driver/riffio.h"
+#include "driver/modetables.h"
 #include "platform/path.h"
-
-int16_t BitsPerSample = 3;
-uint16_t SampleRate = 0;
-int16_t CompressionOperation = kOpDecompress;
-int16_t InterpFlag = 0;
-int16_t SBFlag = 0;
-int16_t UnSBFlag = 0;
-int16_t BytetoWordFlag = 0;
-int16_t SourceByteRevFlag = 0;
-int16_t DestinationByteRevFlag = 0;
-int16_t RIFFFlag = 0;
-std::string SourceName;
-std::string DestinationName;
 
 namespace {
 
-const char* const OperationName[8] = {
-    "Decompress Source",
-    "Compress Source",
-    "Test Pattern 7200",
-    "Test Pattern 11000",
-    "Decimate 11.025 kHz Source to 7.2 kHz",
-    "Decimate 22.050 kHz Source to 7.2 kHz",
-    "Decimate 22.050 kHz Source to 11.025 kHz",
-    "Decimate 44.100 kHz Source to 11.025 kHz",
+struct OperationInfo {
+  const char* name;                // as the settings report prints it
+  const char* defaultSource;       // names taken when none is given
+  const char* defaultDestination;
+  const char* riffExtension;       // the destination's extension under -r
+};
+
+// By operation code. The test patterns read no source; theirs is the
+// destination's name.
+const OperationInfo kOperations[8] = {
+    {"Decompress Source", "cdout723.bin", "utf3.vce", "wav"},
+    {"Compress Source", "talmok1.spd", "utf3.723", "dat"},
+    {"Test Pattern 7200", "utf3.vce", "utf3.vce", "wav"},
+    {"Test Pattern 11000", "utf3.vce", "utf3.vce", "wav"},
+    {"Decimate 11.025 kHz Source to 7.2 kHz", "cdout723.bin", "utf3.vce", "wav"},
+    {"Decimate 22.050 kHz Source to 7.2 kHz", "cdout723.bin", "utf3.vce", "wav"},
+    {"Decimate 22.050 kHz Source to 11.025 kHz", "cdout723.bin", "utf3.vce", "wav"},
+    {"Decimate 44.100 kHz Source to 11.025 kHz", "cdout723.bin", "utf3.vce", "wav"},
 };
 
 const char* const UsageText[31] = {
@@ -66,24 +62,6 @@ const char* const UsageText[31] = {
     "-z          Override sample rate setting for a RIFF file\n",
 };
 
-bool IsDecimation(int16_t op) { return op >= kOpDecimate11025To7200 && op <= kOpDecimate44100To11025; }
-bool IsTestPattern(int16_t op) { return op == kOpTestPattern0 || op == kOpTestPattern1; }
-
-void ResetSettings() {
-  BitsPerSample = 3;
-  SampleRate = 0;
-  CompressionOperation = kOpDecompress;
-  InterpFlag = 0;
-  SBFlag = 0;
-  UnSBFlag = 0;
-  BytetoWordFlag = 0;
-  SourceByteRevFlag = 0;
-  DestinationByteRevFlag = 0;
-  RIFFFlag = 0;
-  SourceName.clear();
-  DestinationName.clear();
-}
-
 // The decimal number at the start of text, as a C conversion reads it
 // (leading blanks, an optional sign, digits up to the first other character;
 // 0 when there are none), kept to its low 16 bits.
@@ -96,66 +74,95 @@ uint16_t ParseRate(const char* text) {
   return negative ? static_cast<uint16_t>(0u - value) : value;
 }
 
-void ApplyOption(const char* arg) {
+void ApplyOption(Settings& s, const std::string& arg) {
   const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
   const char next = arg[1] != '\0' ? arg[2] : '\0';
   switch (letter) {
-    case '2': BitsPerSample = 2; break;
-    case '4': BitsPerSample = 4; break;
-    case 'b': SourceByteRevFlag = 1; break;
-    case 'c': CompressionOperation = kOpCompress; break;
-    case 'd': DestinationName = arg + 2; break;
-    case 'i': InterpFlag = (next >= '0' && next <= '4') ? static_cast<int16_t>(next - '0') : 0; break;
-    case 'q': BytetoWordFlag = 1; break;
-    case 'r': RIFFFlag = kRiffDestination; break;
-    case 's': SourceName = arg + 2; break;
-    case 't': CompressionOperation = next == '1' ? kOpTestPattern1 : kOpTestPattern0; break;
-    case 'u': DestinationByteRevFlag = 1; break;
+    case '2': s.BitsPerSample = 2; break;
+    case '4': s.BitsPerSample = 4; break;
+    case 'b': s.SourceByteRevFlag = 1; break;
+    case 'c': s.CompressionOperation = kOpCompress; break;
+    case 'd': s.DestinationName = arg.substr(2); break;
+    case 'i': s.InterpFlag = (next >= '0' && next <= '4') ? static_cast<int16_t>(next - '0') : 0; break;
+    case 'q': s.BytetoWordFlag = 1; break;
+    case 'r': s.RIFFFlag = kRiffDestination; break;
+    case 's': s.SourceName = arg.substr(2); break;
+    case 't': s.CompressionOperation = next == '1' ? kOpTestPattern1 : kOpTestPattern0; break;
+    case 'u': s.DestinationByteRevFlag = 1; break;
     case 'v':
-      CompressionOperation = next == '1'   ? kOpDecimate22050To7200
-                             : next == '2' ? kOpDecimate22050To11025
-                             : next == '3' ? kOpDecimate44100To11025
-                                           : kOpDecimate11025To7200;
+      s.CompressionOperation = next == '1'   ? kOpDecimate22050To7200
+                               : next == '2' ? kOpDecimate22050To11025
+                               : next == '3' ? kOpDecimate44100To11025
+                                             : kOpDecimate11025To7200;
       break;
-    case 'w': SBFlag = 1; break;
-    case 'z': SampleRate = ParseRate(arg + 2); break;
+    case 'w': s.SBFlag = 1; break;
+    case 'z': s.SampleRate = ParseRate(arg.c_str() + 2); break;
     default: break;  // unknown options are ignored without a message
   }
 }
 
-void FillDefaultNames() {
-  const char* source = "cdout723.bin";
-  const char* destination = "utf3.vce";
-  if (CompressionOperation == kOpCompress) {
-    source = "talmok1.spd";
-    destination = "utf3.723";
-  } else if (IsTestPattern(CompressionOperation)) {
-    source = "utf3.vce";
-  }
-  if (SourceName.empty()) SourceName = source;
-  if (DestinationName.empty()) DestinationName = destination;
-}
-
 const char* YesNo(int16_t flag) { return flag ? "Yes" : "No"; }
 
-void PrintReport() {
-  const int16_t op = CompressionOperation;
+}  // namespace
+
+bool IsDecimation(int16_t operation) {
+  return operation >= kOpDecimate11025To7200 && operation <= kOpDecimate44100To11025;
+}
+
+bool IsTestPattern(int16_t operation) { return operation == kOpTestPattern0 || operation == kOpTestPattern1; }
+
+CommandLine ParseCommandLine(int count, const char* const* arguments) {
+  CommandLine result;
+  Settings& s = result.settings;
+  bool haveDestination = false;
+  for (int i = 0; i < count; ++i) {
+    const std::string arg = arguments[i];
+    if (arg[0] == '?') {
+      result.usage = true;
+      return result;
+    }
+    if (arg[0] != '-') {
+      // The first bare name is the destination, every later one the source.
+      if (!haveDestination) {
+        s.DestinationName = arg;
+        haveDestination = true;
+      } else {
+        s.SourceName = arg;
+      }
+      continue;
+    }
+    ApplyOption(s, arg);
+  }
+  const OperationInfo& op = kOperations[s.CompressionOperation];
+  if (s.SourceName.empty()) s.SourceName = op.defaultSource;
+  if (s.DestinationName.empty()) s.DestinationName = op.defaultDestination;
+  if (s.RIFFFlag & kRiffDestination) s.DestinationName = platform::ReplaceExtension(s.DestinationName, op.riffExtension);
+  return result;
+}
+
+int Usage() {
+  for (const char* line : UsageText) std::fputs(line, stdout);
+  return 1;
+}
+
+void PrintReport(const Settings& s) {
+  const int16_t op = s.CompressionOperation;
   const char* riff = " (Riff file format)";
   std::printf("\n");
-  if (!IsDecimation(op)) std::printf("Bits Per Sample: %d\n", BitsPerSample);
-  if (SampleRate != 0) std::printf("Sample Rate: %u\n", SampleRate);
-  std::printf("Operation: %s\n", OperationName[op]);
-  if (!IsTestPattern(op)) std::printf("Source file: %s%s\n", SourceName.c_str(), (RIFFFlag & kRiffSource) ? riff : "");
-  std::printf("Destination file: %s%s\n", DestinationName.c_str(), (RIFFFlag & kRiffDestination) ? riff : "");
+  if (!IsDecimation(op)) std::printf("Bits Per Sample: %d\n", s.BitsPerSample);
+  if (s.SampleRate != 0) std::printf("Sample Rate: %u\n", s.SampleRate);
+  std::printf("Operation: %s\n", kOperations[op].name);
+  if (!IsTestPattern(op)) std::printf("Source file: %s%s\n", s.SourceName.c_str(), (s.RIFFFlag & kRiffSource) ? riff : "");
+  std::printf("Destination file: %s%s\n", s.DestinationName.c_str(), (s.RIFFFlag & kRiffDestination) ? riff : "");
   if (op != kOpCompress) {
     char StrBuf[40];
-    if (InterpFlag != 0) {
-      std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[InterpFlag]);
+    if (s.InterpFlag != 0) {
+      std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[s.InterpFlag]);
       std::printf("Interpolation: %s\n", StrBuf);
     } else {
       std::printf("Interpolation: %s\n", "No");
     }
-    std::printf("SB Conversion: %s\n", YesNo(SBFlag));
+    std::printf("SB Conversion: %s\n", YesNo(s.SBFlag));
     if (IsDecimation(op)) {
       std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[op - 1]);
       std::printf("Decimation: %s\n", StrBuf);
@@ -163,42 +170,8 @@ void PrintReport() {
       std::printf("Decimation: %s\n", "No");
     }
   }
-  if (!IsTestPattern(op)) std::printf("Unmake SB Conversion: %s\n", YesNo(UnSBFlag));
-  if (op == kOpCompress || IsDecimation(op)) std::printf("Change Byte to a Word: %s\n", YesNo(BytetoWordFlag));
-  std::printf("Source Byte in a Word Reversal: %s\n", YesNo(SourceByteRevFlag));
-  std::printf("Destination Byte in a Word Reversal: %s\n", YesNo(DestinationByteRevFlag));
-}
-
-}  // namespace
-
-int Usage() {
-  for (const char* line : UsageText) std::fputs(line, stdout);
-  return 1;
-}
-
-int ParseCommandLine(int count, char** arguments) {
-  ResetSettings();
-  bool haveDestination = false;
-  for (int i = 0; i < count; ++i) {
-    const char* arg = arguments[i];
-    if (arg[0] == '?') return Usage();
-    if (arg[0] != '-') {
-      // The first bare name is the destination, every later one the source.
-      if (!haveDestination) {
-        DestinationName = arg;
-        haveDestination = true;
-      } else {
-        SourceName = arg;
-      }
-      continue;
-    }
-    ApplyOption(arg);
-  }
-  FillDefaultNames();
-  if (CheckRIFFSource() != 0) return 1;
-  if (RIFFFlag & kRiffDestination) {
-    DestinationName = platform::ReplaceExtension(DestinationName, CompressionOperation == kOpCompress ? "dat" : "wav");
-  }
-  PrintReport();
-  return 0;
+  if (!IsTestPattern(op)) std::printf("Unmake SB Conversion: %s\n", YesNo(s.UnSBFlag));
+  if (op == kOpCompress || IsDecimation(op)) std::printf("Change Byte to a Word: %s\n", YesNo(s.BytetoWordFlag));
+  std::printf("Source Byte in a Word Reversal: %s\n", YesNo(s.SourceByteRevFlag));
+  std::printf("Destination Byte in a Word Reversal: %s\n", YesNo(s.DestinationByteRevFlag));
 }

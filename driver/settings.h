@@ -1,4 +1,5 @@
-// Run settings, decided once by the command line and read by the operations.
+// The run settings: one value, made by a pure parse of the command line,
+// completed by the RIFF source check, then only read.
 #pragma once
 
 #include <cstdint>
@@ -16,31 +17,39 @@ enum : int16_t {
   kOpDecimate44100To11025 = 7,
 };
 
-extern int16_t BitsPerSample;          // bits per compressed code, 2, 3 or 4
-extern uint16_t SampleRate;            // rate for the destination header; 0: the operation's own
-extern int16_t CompressionOperation;   // operation code
-extern int16_t InterpFlag;             // interpolation choice 0..4, index into InterpSampleRate
-extern int16_t SBFlag;                 // write the output as unsigned 8-bit samples
-extern int16_t UnSBFlag;               // the source holds unsigned 8-bit samples (8-bit RIFF source)
-extern int16_t BytetoWordFlag;         // the source holds signed 8-bit samples
-extern int16_t SourceByteRevFlag;      // swap the bytes of every source word
-extern int16_t DestinationByteRevFlag; // swap the bytes of every destination word
-extern int16_t RIFFFlag;               // bit 0: RIFF source open; bit 1: RIFF destination
-
 inline constexpr int16_t kRiffSource = 1;
 inline constexpr int16_t kRiffDestination = 2;
 
-extern std::string SourceName;
-extern std::string DestinationName;
+struct Settings {
+  int16_t BitsPerSample = 3;             // bits per compressed code, 2, 3 or 4
+  uint16_t SampleRate = 0;               // rate for the destination header; 0: the operation's own
+  int16_t CompressionOperation = kOpDecompress;
+  int16_t InterpFlag = 0;                // interpolation choice 0..4, index into InterpSampleRate
+  int16_t SBFlag = 0;                    // write the output as unsigned 8-bit samples
+  int16_t UnSBFlag = 0;                  // the source holds unsigned 8-bit samples (8-bit RIFF source)
+  int16_t BytetoWordFlag = 0;            // the source holds signed 8-bit samples
+  int16_t SourceByteRevFlag = 0;         // swap the bytes of every source word
+  int16_t DestinationByteRevFlag = 0;    // swap the bytes of every destination word
+  int16_t RIFFFlag = 0;                  // kRiffSource: RIFF source open; kRiffDestination: RIFF destination
+  std::string SourceName;
+  std::string DestinationName;
+};
 
-// Output rates of the interpolation choices 0..4; entry op - 1 is the
-// source rate of decimation op (4..7).
-inline constexpr uint16_t InterpSampleRate[7] = {7200, 14400, 21100, 11025, 22050, 22050, 44100};
+bool IsDecimation(int16_t operation);
+bool IsTestPattern(int16_t operation);
 
-// Parses the arguments after the program name into the settings, fills in
-// default names, checks a RIFF source, renames a RIFF destination and prints
-// the settings report. 0: an operation is to run; 1: usage shown or the
-// source check failed.
-int ParseCommandLine(int count, char** arguments);
+struct CommandLine {
+  bool usage = false;  // "?" was given: show the help text, run nothing
+  Settings settings;
+};
+
+// Parses the arguments after the program name: options, then the default
+// names of the operation, then the extension a RIFF destination gets. Reads
+// no file and prints nothing. Option letters count in either case; names
+// keep theirs.
+CommandLine ParseCommandLine(int count, const char* const* arguments);
+
 // Prints the help text; returns 1.
 int Usage();
+// Prints the settings report.
+void PrintReport(const Settings& settings);

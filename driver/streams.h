@@ -1,37 +1,75 @@
-// The driver's layer between the operations and their files: the error
-// printer, the driver buffers and the source and destination streams, each
-// raw or a RIFF voice file as RIFFFlag says.
+// The source and the destination of an operation, as two small interfaces,
+// and their raw-file forms. Which form a run uses is chosen once, after the
+// RIFF source check; the operations never ask.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
-// Driver buffers.
-inline constexpr int kComBufWords = 64;
-inline constexpr int kDecomBufWords = 1536;
-inline constexpr int kWorkBufWords = 72;
-extern int16_t ComBuf[kComBufWords];      // compressed words, pattern block, decimator output
-extern int16_t DecomBuf[kDecomBufWords];  // decoded or interpolated samples, encoder/decimator input
-extern int16_t WorkBuf[kWorkBufWords];    // decoder output waiting for an interpolator
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Makes the source ready for reading: 0, or 1 after a reported failure.
+  virtual int OpenSource() = 0;
+  // Reads up to count bytes: the bytes read, 0 at the end of the source, -1
+  // after a failure (reported unless it was a stop signal).
+  virtual int32_t ReadSource(void* buffer, uint16_t count) = 0;
+  // Closes the source if it is open: 0, or 1 after a reported failure.
+  virtual int CloseSource() = 0;
+  // The open file's handle, or -1.
+  virtual int Handle() const = 0;
+};
 
-// Prints "Error -- <message>, Module: vctool, Line: <line>[, Code: <code>]"
-// and returns 1. The code is printed as a signed 16-bit number.
-int ReportError(uint16_t line, int code, const char* message);
-// True once any error line has been printed in this run.
-bool ErrorReported();
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Creates the destination for samples of bits bits, format category and
+  // rate (which a raw file does not record): 0, or 1 after a reported
+  // failure.
+  virtual int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) = 0;
+  // Writes count bytes: 0, or 1 after a reported failure, which leaves the
+  // destination closed.
+  virtual int WriteDestination(const void* buffer, uint16_t count) = 0;
+  // Makes everything written so far reach the file; fails like
+  // WriteDestination.
+  virtual int FlushDestination() = 0;
+  // Flushes and closes the destination if it is open: 0, or 1 after a
+  // reported failure.
+  virtual int CloseDestination() = 0;
+};
 
-int OpenSource();
-// Bytes read into buffer, 0 at the end of the source, -1 after a read
-// failure (already reported).
-int32_t ReadSource(uint16_t count, void* buffer);
-void CloseSource();
+// A raw file of bytes, read from the start.
+class RawSource final : public Source {
+ public:
+  explicit RawSource(std::string name) : name_(std::move(name)) {}
+  ~RawSource() override;
+  int OpenSource() override;
+  int32_t ReadSource(void* buffer, uint16_t count) override;
+  int CloseSource() override;
+  int Handle() const override { return handle_; }
 
-// Refuses a destination that is the open source file itself (reported).
-int CheckNotSourceFile();
+ private:
+  std::string name_;
+  int handle_ = -1;
+};
 
-int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate);
-// 0, or 1 after a failed or short write; the destination is then closed.
-int WriteDestination(uint16_t count, const void* buffer);
-void CloseDestination();
+// A raw file of bytes, created or truncated.
+class RawSink final : public Sink {
+ public:
+  explicit RawSink(std::string name) : name_(std::move(name)) {}
+  ~RawSink() override;
+  int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
+  int WriteDestination(const void* buffer, uint16_t count) override;
+  int FlushDestination() override;
+  int CloseDestination() override;
 
-// Clears the stream state between runs in one process (tests).
-void ResetStreams();
+ private:
+  int WriteFailed();
+  std::string name_;
+  int handle_ = -1;
+};
+
+// Refuses a destination that is the open source file itself (reported): 0,
+// or 1.
+int CheckNotSourceFile(const Source& source, const std::string& destinationName);

@@ -1,54 +1,72 @@
 // The 1440 Hz test tone: a full-scale sine at a fifth of the sample rate.
 #include <cstring>
 
+#include "driver/blocks.h"
 #include "driver/frame.h"
+#include "driver/modetables.h"
 #include "driver/operations.h"
-#include "driver/settings.h"
-#include "driver/streams.h"
-#include "driver/transforms.h"
-#include "platform/signals.h"
+#include "driver/report.h"
 #include "resample/converter.h"
+#include "riff/rifdefs.h"
 
 namespace {
 
 // One period, each value rounded to a multiple of 256 so that the 8-bit
 // form is exact.
 constexpr int16_t PatternTab[5] = {0, 31232, 19200, -19200, -31232};
-constexpr uint16_t kPatternBlock = 60;
+static_assert(kPatternBlock % 5 == 0, "whole periods per block");
 
-}  // namespace
-
-int TestPattern(uint16_t seconds, uint16_t rate) {
-  if (InterpFlag < 0 || InterpFlag > 4) return ReportError(1654, 0, "Error in Interp selection");
-  const uint16_t destinationRate = SampleRate != 0 ? SampleRate : InterpSampleRate[InterpFlag];
-  if (OpenDestination(SBFlag ? 8 : 16, 1, destinationRate) != 0) {
-    CloseSource();
-    return 1;
+class TestPatternOperation final : public Operation {
+ public:
+  TestPatternOperation(const RateConversion* interpolation, bool unsignedBytes, uint32_t limit)
+      : interpolation_(interpolation), limit_(limit) {
+    output_.unsignedBytes = unsignedBytes;
+    for (uint16_t i = 0; i < kPatternBlock; ++i) ComBuf[i] = PatternTab[i % 5];
   }
-  for (uint16_t i = 0; i < kPatternBlock; ++i) ComBuf[i] = PatternTab[i % 5];
-  const uint32_t limit = static_cast<uint32_t>(seconds) * rate;
-  uint32_t count = 0;
-  const InterpolatorFn interpolate = InterpolatorFor(InterpFlag);
-  if (interpolate) HLINTERPINIT();
-  do {
-    // No key test here, but a stop signal still ends the run cleanly.
-    if (platform::StopSignal() != 0) {
-      CloseDestination();
-      CloseSource();
-      return 1;
-    }
+
+  void Init() override {
+    if (interpolation_ != nullptr) HLINTERPINIT();
+  }
+
+  // The limit counts output samples and is tested after each whole block:
+  // the first block is always written, and the last may overshoot it.
+  BlockResult Block(Source&, Sink& sink) override {
+    if (count_ != 0 && count_ >= limit_) return BlockResult::kExhausted;
     uint16_t k = kPatternBlock;
-    if (interpolate) {
-      k = interpolate(ComBuf, DecomBuf, kPatternBlock);
+    if (interpolation_ != nullptr) {
+      k = interpolation_->routine(ComBuf, DecomBuf, kPatternBlock);
     } else {
       std::memcpy(DecomBuf, ComBuf, kPatternBlock * sizeof(int16_t));
     }
-    count += k;
-    if (WriteOutputSamples(DecomBuf, k) != 0) {
-      CloseSource();
-      return 1;
-    }
-  } while (count < limit);
-  CloseDestination();
-  return 0;
+    count_ += k;
+    return WriteSamples(sink, output_, DecomBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
+  }
+
+  int64_t PlayTime() const override { return BasePlayTime(count_); }
+
+ private:
+  const RateConversion* interpolation_;  // nullptr: the tone at 7200 Hz
+  OutputForm output_;                    // no byte swap: -u does not apply
+  uint32_t limit_;
+  uint32_t count_ = 0;               // samples written
+  int16_t ComBuf[kComBufWords];      // the pattern block, filled once
+  int16_t DecomBuf[kDecomBufWords];  // the block as written
+};
+
+}  // namespace
+
+int TestPattern(const Settings& settings, Source& source, Sink& sink, uint16_t seconds, uint16_t rate) {
+  if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kTestPatternInterp);
+  TestPatternOperation op(FindInterpolation(settings.InterpFlag), settings.SBFlag != 0,
+                          static_cast<uint32_t>(seconds) * rate);
+  const uint16_t destinationRate = settings.SampleRate != 0 ? settings.SampleRate : InterpSampleRate[settings.InterpFlag];
+  const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM,
+                                    destinationRate};
+  // No source, no key test, no timing line; a RIFF source the check opened
+  // is left alone.
+  FrameRules rules;
+  rules.readsSource = false;
+  rules.keyStops = false;
+  rules.timingLine = false;
+  return RunOperationFrame(op, source, sink, format, settings.DestinationName, rules);
 }

@@ -1,16 +1,24 @@
-// Feeds arbitrary bytes to the reading side of the voice-file library, the
-// way the driver meets a source file: the RIFF test, the open, reads until
-// the end, the close. The file lives in memory behind the file layer's
-// operations table, so every run is a few function calls and no system call.
+// Feeds arbitrary bytes to the reading side of the voice-file library and
+// to the buffered file layer beneath it, the way the driver meets a source:
 //
-// Beyond the sanitizers, each run checks what the library promises about any
-// input: no file left open, and no byte handed out that is not the data
-// chunk's own.
+// - as a file: the RIFF test, the open, reads until the end, the close;
+// - as a pipe that cannot seek and delivers its bytes in small pieces: a
+//   look into its start through the buffer, the format test's read and step
+//   back, reads of every size until the end, and the library's open, which
+//   must refuse such a source cleanly.
+//
+// The bytes live in memory behind the file layer's operations table, so
+// every run is a few function calls and no system call. Beyond the
+// sanitizers, each run checks what the layers promise about any input: no
+// file left open, no byte handed out that is not the data chunk's own, and
+// through the pipe every byte exactly once, in order.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bufferedfile.h"
 #include "platform/file.h"
 #include "riff/rifbfio.h"
 #include "riff/rifrpcm.h"
@@ -25,6 +33,8 @@ const uint8_t* gData = nullptr;
 int64_t gSize = 0;
 int64_t gPos[kSlots];
 bool gOpen[kSlots];
+bool gPipe = false;  // the input cannot seek and comes in pieces
+size_t gPiece = 1;
 
 int Slot(int handle) {
   const int s = handle - kFirstHandle;
@@ -50,7 +60,8 @@ int64_t MemRead(int handle, void* buffer, size_t count) {
   if (s < 0) return -1;
   if (gPos[s] >= gSize) return 0;
   const int64_t left = gSize - gPos[s];
-  const size_t n = static_cast<size_t>(left) < count ? static_cast<size_t>(left) : count;
+  size_t n = static_cast<size_t>(left) < count ? static_cast<size_t>(left) : count;
+  if (gPipe && n > gPiece) n = gPiece;
   std::memcpy(buffer, gData + gPos[s], n);
   gPos[s] += static_cast<int64_t>(n);
   return static_cast<int64_t>(n);
@@ -61,6 +72,10 @@ int64_t MemWrite(int, const void*, size_t) { return -1; }
 int64_t MemSeek(int handle, int64_t offset, platform::Whence whence) {
   const int s = Slot(handle);
   if (s < 0) return -1;
+  if (gPipe) {
+    errno = ESPIPE;
+    return -1;
+  }
   const int64_t base = whence == platform::Whence::kStart ? 0 : whence == platform::Whence::kCurrent ? gPos[s] : gSize;
   // Overflow-free form of "base + offset < 0 or too far".
   if (offset < -base || offset > INT64_MAX / 2 - base) return -1;
@@ -91,23 +106,19 @@ constexpr uint16_t kCounts[] = {1, 7, 64, 4096, 32767, 65535};
 
 uint8_t gBuffer[65535];
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  gData = data;
-  gSize = static_cast<int64_t>(size);
-  platform::SetFileOps(&kMemOps);
-
+void ReadAsFile(const uint8_t* data, size_t size) {
+  gPipe = false;
   IsRIFFile("input.wav");
   if (AnyOpen()) __builtin_trap();
 
   VoiceFile voice{};
   if (VF_OpenVoice(&voice, "input.wav", 0, RIF_OPEN_READ) != RIF_OK) {
     if (AnyOpen()) __builtin_trap();
-    return 0;
+    return;
   }
 
   const int64_t start = voice.Data.OffsetToData;
+  const int64_t length = static_cast<int64_t>(size);
   int64_t got = 0;
   for (size_t i = 0;; ++i) {
     const uint16_t count = kCounts[i % (sizeof kCounts / sizeof kCounts[0])];
@@ -115,15 +126,68 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n == 0) break;
     if (n > count) __builtin_trap();
     // Every byte must be the file's own, from inside the data chunk.
-    if (got + n > voice.Data.Size || start + got + n > gSize) __builtin_trap();
+    if (got + n > voice.Data.Size || start + got + n > length) __builtin_trap();
     if (std::memcmp(gBuffer, data + start + got, n) != 0) __builtin_trap();
     got += n;
   }
   // Nothing short of the data chunk's end or the file's may stop the reads.
-  if (got != voice.Data.Size && start + got != gSize) __builtin_trap();
+  if (got != voice.Data.Size && start + got != length) __builtin_trap();
 
   VF_CloseVoice(&voice);
   if (AnyOpen()) __builtin_trap();
+}
+
+void ReadAsPipe(const uint8_t* data, size_t size) {
+  gPipe = true;
+  gPiece = size > 0 ? 1 + data[size - 1] % 97 : 1;
+  const int h = platform::BufferedOpen("input.wav", platform::kFileRead);
+  if (h < 0) __builtin_trap();
+  // A look as far as the first byte says, which never moves the position.
+  const size_t look = size > 0 ? 1 + static_cast<size_t>(data[0]) * 300 : 12;
+  const unsigned char* seen = nullptr;
+  const int64_t have = platform::BufferedPeek(h, look, &seen);
+  const size_t wanted = look < platform::kFileBufferBytes ? look : platform::kFileBufferBytes;
+  const size_t expected = wanted < size ? wanted : size;
+  if (have != static_cast<int64_t>(expected)) __builtin_trap();
+  if (have > 0 && std::memcmp(seen, data, static_cast<size_t>(have)) != 0) __builtin_trap();
+  if (platform::BufferedSeek(h, 0, platform::Whence::kCurrent) != 0) __builtin_trap();
+  // The format test's read of a header and its step back to the start.
+  unsigned char head[12];
+  const int64_t n = platform::BufferedRead(h, head, sizeof head);
+  if (n != static_cast<int64_t>(size < sizeof head ? size : sizeof head)) __builtin_trap();
+  if (std::memcmp(head, data, static_cast<size_t>(n)) != 0) __builtin_trap();
+  if (platform::BufferedSeek(h, 0, platform::Whence::kStart) != 0) __builtin_trap();
+  // Then every byte once, in order, whatever the sizes asked for.
+  size_t got = 0;
+  for (size_t i = 0;; ++i) {
+    const uint16_t count = kCounts[i % (sizeof kCounts / sizeof kCounts[0])];
+    const int64_t r = platform::BufferedRead(h, gBuffer, count);
+    if (r < 0 || r > count) __builtin_trap();
+    if (r == 0) break;
+    if (got + static_cast<size_t>(r) > size || std::memcmp(gBuffer, data + got, static_cast<size_t>(r)) != 0) {
+      __builtin_trap();
+    }
+    got += static_cast<size_t>(r);
+  }
+  if (got != size) __builtin_trap();
+  if (platform::BufferedClose(h) != 0 || AnyOpen()) __builtin_trap();
+
+  // The library cannot take a WAVE file from a pipe yet; it must say so and
+  // leave nothing open.
+  IsRIFFile("input.wav");
+  VoiceFile voice{};
+  if (VF_OpenVoice(&voice, "input.wav", 0, RIF_OPEN_READ) == RIF_OK) VF_CloseVoice(&voice);
+  if (AnyOpen()) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  gData = data;
+  gSize = static_cast<int64_t>(size);
+  platform::SetFileOps(&kMemOps);
+  ReadAsFile(data, size);
+  ReadAsPipe(data, size);
   platform::SetFileOps(nullptr);
   return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/file.h"
+#include "platform/bufferedfile.h"
 
 uint16_t mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*reserved*/) {
   // The name goes to the file layer as it stands: no copy, so no length
@@ -31,11 +31,11 @@ uint16_t mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*r
     if (access == platform::kFileRead) fileFlags |= platform::kFileReadOnlyPerm;
   }
 
-  const int fd = platform::FileOpen(name, fileFlags);
+  const int fd = platform::BufferedOpen(name, fileFlags);
   if (fd <= 0) return 0;
   if (fd > 0xFFFF) {
     // A descriptor the 16-bit handle cannot carry would be lost to the caller.
-    platform::FileClose(fd);
+    platform::BufferedClose(fd);
     return 0;
   }
   return static_cast<uint16_t>(fd);
@@ -45,7 +45,7 @@ uint16_t mmioClose(uint16_t handle, uint16_t flags) {
   if (flags & 1) return RIF_ERR_UNSUPPORTED;
   // Handle 0 is "no file"; passing it on would close standard input.
   if (handle == 0) return RIF_ERR_WRITE;
-  return platform::FileClose(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
+  return platform::BufferedClose(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
 }
 
 int32_t mmioRead(uint16_t handle, void* buffer, uint16_t count) {
@@ -55,7 +55,7 @@ int32_t mmioRead(uint16_t handle, void* buffer, uint16_t count) {
   auto* p = static_cast<unsigned char*>(buffer);
   int32_t done = 0;
   while (done < count) {
-    const int64_t n = platform::FileRead(handle, p + done, static_cast<size_t>(count - done));
+    const int64_t n = platform::BufferedRead(handle, p + done, static_cast<size_t>(count - done));
     if (n < 0) return done > 0 ? done : -1;
     if (n == 0) break;
     done += static_cast<int32_t>(n);
@@ -66,7 +66,7 @@ int32_t mmioRead(uint16_t handle, void* buffer, uint16_t count) {
 int32_t mmioWrite(uint16_t handle, const void* buffer, uint16_t count) {
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   if (count == 0) return 0;
-  const int64_t n = platform::FileWrite(handle, buffer, count);
+  const int64_t n = platform::BufferedWrite(handle, buffer, count);
   return n < 0 ? -1 : static_cast<int32_t>(n);
 }
 
@@ -79,5 +79,10 @@ int64_t mmioSeek(uint16_t handle, int64_t offset, int whence) {
     case SEEK_END: w = platform::Whence::kEnd; break;
     default: return -1;
   }
-  return platform::FileSeek(handle, offset, w);
+  return platform::BufferedSeek(handle, offset, w);
+}
+
+uint16_t mmioFlush(uint16_t handle, uint16_t /*flags*/) {
+  if (handle == 0) return RIF_ERR_BADPARAM;
+  return platform::BufferedFlush(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
 }

@@ -51,7 +51,10 @@ uint16_t CreateHeader(VoiceFile* voice) {
   if (uint16_t s = mmioAscend(h, &voice->Format, 0); s != RIF_OK) return s;
 
   voice->Data.Id = mmioStringToFOURCC("data", 0);
-  return mmioCreateChunk(h, &voice->Data, RIF_CREATE_CHUNK);
+  if (uint16_t s = mmioCreateChunk(h, &voice->Data, RIF_CREATE_CHUNK); s != RIF_OK) return s;
+  // The header goes out now, so that a destination that cannot take it is
+  // refused by the open rather than by the first write of samples.
+  return mmioFlush(h, 0);
 }
 
 uint16_t ReadHeader(VoiceFile* voice) {
@@ -62,9 +65,6 @@ uint16_t ReadHeader(VoiceFile* voice) {
   voice->Format.Id = mmioStringToFOURCC("fmt", 0);
   if (uint16_t s = mmioDescend(h, &voice->Format, &voice->Riff, RIF_FIND_CHUNK); s != RIF_OK) return s;
 
-  // The fields are taken from the file's bytes whatever the chunk's size says;
-  // a short chunk simply lends them from what follows it, and the ascent below
-  // puts the file back behind the chunk.
   unsigned char payload[kCompressedPayload];
   if (mmioRead(h, payload, kCommonFields) != kCommonFields) return RIF_ERR_FMTREAD;
   voice->FormatCategory = rif::Get16(payload);
@@ -73,18 +73,18 @@ uint16_t ReadHeader(VoiceFile* voice) {
   voice->AvgBytesPerSec = rif::Get32(payload + 8);
   voice->BlockAlignment = rif::Get16(payload + 12);
 
-  if (voice->FormatCategory == RIF_CATEGORY_PCM) {
-    constexpr uint16_t rest = kPcmPayload - kCommonFields;
-    if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
-    voice->BitsPerSample = rif::Get16(payload + 14);
-  } else if (voice->FormatCategory == RIF_CATEGORY_ADPCM) {
-    constexpr uint16_t rest = kCompressedPayload - kCommonFields;
-    if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
-    voice->BitsPerSample = rif::Get16(payload + 14);
+  const bool pcm = voice->FormatCategory == RIF_CATEGORY_PCM;
+  if (!pcm && voice->FormatCategory != RIF_CATEGORY_ADPCM) return RIF_ERR_UNSUPPORTED;
+  // A format chunk too short for the fields of its category is no format
+  // this library knows, whatever the bytes behind it would say.
+  const uint16_t length = pcm ? kPcmPayload : kCompressedPayload;
+  if (voice->Format.Size < length) return RIF_ERR_UNSUPPORTED;
+  const uint16_t rest = length - kCommonFields;
+  if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
+  voice->BitsPerSample = rif::Get16(payload + 14);
+  if (!pcm) {
     voice->SilenceDeletion = rif::Get16(payload + 16);
     std::memcpy(voice->Compression, payload + 18, sizeof voice->Compression);
-  } else {
-    return RIF_ERR_UNSUPPORTED;
   }
 
   if (uint16_t s = mmioAscend(h, &voice->Format, 0); s != RIF_OK) return s;
@@ -151,7 +151,9 @@ uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count) {
 // completed.
 uint16_t VF_CloseVoice(VoiceFile* voice) {
   if (voice == nullptr) return RIF_ERR_BADPARAM;
-  uint16_t status = RIF_OK;
+  // Samples that cannot be written out are lost, but the sizes then describe
+  // what the file holds: a failed flush leaves the position at its end.
+  uint16_t status = voice->Handle != 0 && mmioFlush(voice->Handle, 0) != RIF_OK ? RIF_ERR_WRITE : RIF_OK;
   if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK) {
     status = RIF_ERR_SEEK;
     // The RIFF chunk ends where the file ends, wherever the failed step left it.

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "riff/rifdefs.h"
-#include "riff/rifrpcm.h"
 
 uint32_t mmioStringToFOURCC(const char* name, uint16_t flags);
 // 1 when the file is a RIFF WAVE file, else 0. Leaves no file open.

@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "codec/state.h"
+#include "driver/errorsites.h"
 #include "driver/operations.h"
+#include "platform/bufferedfile.h"
 #include "tests/fault_file_ops.h"
 #include "tests/test_support.h"
 
@@ -39,8 +41,11 @@ Outcome RunInProcess(const std::vector<std::string>& args) {
 }
 
 // The line numbers the driver reports from.
-const std::set<int> kKnownLines = {530, 539, 568, 570, 583, 598, 607, 640, 642, 664, 666, 685, 687,
-                                   708, 710, 745, 750, 758, 775, 787, 796, 862, 982, 995, 1420, 1654, 1882};
+const std::set<int> kKnownLines = [] {
+  std::set<int> lines;
+  for (const ErrorSite& e : kErrorSites) lines.insert(e.line);
+  return lines;
+}();
 
 std::vector<int> ErrorLines(const std::string& out) {
   std::vector<int> lines;
@@ -78,6 +83,8 @@ class FaultWalk : public ::testing::TestWithParam<Scenario> {
   void SetUp() override {
     WriteFile(dir_ / "in.723", Words(1500, 1));
     WriteFile(dir_ / "in.raw", Words(4000, 2));
+    // Long enough for the destination to go out of its buffer several times.
+    WriteFile(dir_ / "long.723", Words(40000, 3));
     const Scenario& s = GetParam();
     if (!s.setup.empty()) {
       ASSERT_EQ(RunInProcess(Absolute(s.setup)).status, 0);
@@ -168,21 +175,36 @@ TEST_P(FaultWalk, EveryFailureIsReportedAndLeavesValidFiles) {
         ASSERT_FALSE(lines.empty()) << what.str();
         for (int line : lines) EXPECT_TRUE(kKnownLines.count(line)) << what.str();
         // Closing comes after the timing line; every other failure stops before it.
-        const std::set<int> closing = {598, 607, 787, 796};
+        const std::set<int> closing = {site::kDestinationClose.line, site::kDestinationVoiceClose.line,
+                                       site::kSourceVoiceClose.line, site::kSourceClose.line};
         const bool failedClosing =
             std::all_of(lines.begin(), lines.end(), [&](int line) { return closing.count(line) != 0; });
         if (!failedClosing) {
           EXPECT_EQ(o.out.find("Time delta"), std::string::npos) << what.str();
         }
-        // After the failure only size fields and a pad byte may still be written.
+        // After a failed write only size fields and a pad byte may still be
+        // written (the size fields of a small file in one piece with the
+        // header bytes between them). After any other failure the blocks
+        // processed before it may still go out of the buffer, once; that
+        // they are the clean result's is checked below.
+        int64_t lateData = 0;
         for (const WriteRecord& w : ops.writes()) {
           if (w.after_fault && w.written > 0 && ops.PathOf(w.handle).find(s.destination) != std::string::npos) {
-            EXPECT_TRUE(s.header != 0 && w.count <= 4) << what.str() << "late write of " << w.count;
+            const bool sizes = s.header != 0 && (w.count <= 4 || w.position + static_cast<int64_t>(w.count) <=
+                                                                      static_cast<int64_t>(s.header));
+            if (fault.call == FileCall::kWrite) {
+              EXPECT_TRUE(sizes) << what.str() << "late write of " << w.count << " at " << w.position;
+            } else if (!sizes) {
+              lateData += w.written;
+            }
           }
         }
+        EXPECT_LE(lateData, static_cast<int64_t>(platform::kFileBufferBytes + s.header)) << what.str();
         // Sizes are checked unless writing the header or the sizes themselves failed.
-        const bool sizesFailed = std::any_of(lines.begin(), lines.end(),
-                                             [](int line) { return line == 530 || line == 570 || line == 607; });
+        const bool sizesFailed = std::any_of(lines.begin(), lines.end(), [](int line) {
+          return line == site::kDestinationVoiceOpen.line || line == site::kDestinationVoiceWriteClose.line ||
+                 line == site::kDestinationVoiceClose.line;
+        });
         CheckDestination(clean, what.str(), sizesFailed);
         table << "  " << (shortWrite ? "short " : "") << FileCallName(fault.call) << " #" << n << ": "
               << FirstErrorLine(o.out) << "\n";
@@ -194,6 +216,8 @@ TEST_P(FaultWalk, EveryFailureIsReportedAndLeavesValidFiles) {
 
 const Scenario kScenarios[] = {
     {"DecompressRawToRaw", {}, {"-sin.723", "-dout.raw"}, "out.raw", 0},
+    {"DecompressLongRawToRaw", {}, {"-slong.723", "-dout.raw"}, "out.raw", 0},
+    {"DecompressLongRawToRiff", {}, {"-slong.723", "-dout", "-r", "-i1"}, "out.wav", 44},
     {"DecompressRiffToRiff", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout", "-r", "-i3"}, "out.wav", 44},
     {"CompressRawToRiff", {}, {"-c", "-sin.raw", "-dout", "-r"}, "out.dat", 88},
     {"CompressRiffToRaw", {"-t", "-dsrc", "-r"}, {"-c", "-4", "-ssrc.wav", "-dout.723"}, "out.723", 0},
@@ -217,6 +241,7 @@ struct ExactCase {
   int error;
   bool short_write;
   const char* line;
+  bool sticky = false;  // the file keeps failing after the first failure
 };
 
 TEST(Faults, CommonFailuresGiveTheirLines) {
@@ -225,11 +250,13 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
        "Error -- Open, Module: vctool, Line: 745, Code: 13"},
       {"raw destination cannot be created", {}, {"-sin.723", "-dout.raw"}, FileCall::kOpen, "out.raw", 1, ENOSPC,
        false, "Error -- Open, Module: vctool, Line: 539, Code: 28"},
-      {"raw source read fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kRead, "in.723", 3, EIO, false,
+      {"raw source read fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kRead, "in.723", 2, EIO, false,
        "Error -- Read, Module: vctool, Line: 758, Code: 5"},
-      {"raw write fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 2, EIO, false,
+      {"raw write fails at the last flush", {}, {"-sin.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 1, EIO, false,
        "Error -- Write, Module: vctool, Line: 583, Code: 5"},
-      {"raw disk fills up", {}, {"-c", "-sin.raw", "-dout.723"}, FileCall::kWrite, "out.723", 3, 0, true,
+      {"raw write fails", {}, {"-slong.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 2, EIO, false,
+       "Error -- Write, Module: vctool, Line: 583, Code: 5"},
+      {"raw disk fills up", {}, {"-slong.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 3, 0, true,
        "Error -- Write, Module: vctool, Line: 583, Code: 28"},
       {"raw destination close fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kClose, "out.raw", 1, EIO, false,
        "Error -- Close, Module: vctool, Line: 598, Code: 5"},
@@ -237,14 +264,20 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
        false, "Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: 3"},
       {"RIFF destination cannot be created", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kOpen, "out.dat", 1,
        EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 530, Code: -32763"},
-      {"RIFF data write fails", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kWrite, "out.dat", 7, EIO, false,
+      {"RIFF data write fails", {}, {"-slong.723", "-dout", "-r"}, FileCall::kWrite, "out.wav", 3, EIO, false,
        "Error -- VF_WriteVoice, Module: vctool, Line: 568"},
-      {"RIFF size patch cannot seek", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kSeek, "out.dat", -1, EIO, false,
+      {"RIFF data write fails at the last flush", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kWrite, "out.dat",
+       2, EIO, false, "Error -- VF_WriteVoice, Module: vctool, Line: 568"},
+      {"RIFF size patch cannot seek", {}, {"-slong.723", "-dout", "-r"}, FileCall::kSeek, "out.wav", 1, EIO, false,
        "Error -- VF_CloseVoice, Module: vctool, Line: 607, Code: 4"},
+      {"RIFF sizes cannot go out at the close", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kSeek, "out.dat", -1,
+       EIO, false, "Error -- VF_CloseVoice, Module: vctool, Line: 607, Code: 3"},
       {"RIFF source cannot be opened", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kOpen,
        "src.dat", 2, EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32763"},
-      {"RIFF source read fails", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kRead,
-       "src.dat", -1, EIO, false, "Error -- VF_ReadVoice, Module: vctool, Line: 775, Code: 5"},
+      // A read the buffer makes for part of a block hands out what it has; the
+      // next one meets the failing disk again.
+      {"RIFF source read fails", {"-slong.723", "-dsrc", "-r"}, {"-c", "-ssrc.wav", "-dout.723"}, FileCall::kRead,
+       "src.wav", -1, EIO, false, "Error -- VF_ReadVoice, Module: vctool, Line: 775, Code: 5", true},
       {"RIFF test cannot read", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kRead,
        "src.dat", 1, EIO, false, "Error -- IsRIFFile, Module: vctool, Line: 640, Code: 5"},
   };
@@ -252,6 +285,7 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
     TempDir dir;
     WriteFile(dir / "in.723", Words(1500, 3));
     WriteFile(dir / "in.raw", Words(4000, 4));
+    WriteFile(dir / "long.723", Words(40000, 5));
     auto absolute = [&](std::vector<std::string> args) {
       for (std::string& a : args) {
         if (a.size() > 2 && (a.compare(0, 2, "-s") == 0 || a.compare(0, 2, "-d") == 0)) a = a.substr(0, 2) + (dir / a.substr(2));
@@ -271,7 +305,7 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
       }
     }
     ASSERT_GT(n, 0) << c.name;
-    FaultFileOps ops(Fault{c.call, n, c.error, c.short_write});
+    FaultFileOps ops(Fault{c.call, n, c.error, c.short_write, c.sticky});
     const Outcome o = RunInProcess(absolute(c.args));
     EXPECT_EQ(FirstErrorLine(o.out), c.line) << c.name << "\n" << o.out;
     EXPECT_EQ(o.status, 1) << c.name;

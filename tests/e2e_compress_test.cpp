@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "codec/encoder.h"
 #include "codec/state.h"
+#include "driver/modetables.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -37,8 +37,9 @@ std::vector<int16_t> SpeechLike(size_t n, uint32_t seed) {
 std::vector<uint16_t> Reference(const std::vector<int16_t>& samples, int bits) {
   gCodec = CodecState{};
   HLCOMINIT(static_cast<int16_t>(bits));
-  auto encode = bits == 2 ? HLCOM2BPS : bits == 3 ? HLCOM3BPS : HLCOM4BPS;
-  const size_t frame = bits == 2 ? 24 : bits == 3 ? 16 : 12;
+  const BitDepth& depth = *FindBitDepth(bits);
+  const EncodeFn encode = depth.encode;
+  const size_t frame = depth.frame;
   std::vector<uint16_t> out;
   uint16_t w[3];
   for (size_t at = 0; at + frame <= samples.size(); at += frame) {

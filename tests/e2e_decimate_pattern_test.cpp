@@ -4,15 +4,13 @@
 #include <cmath>
 #include <random>
 
+#include "driver/modetables.h"
 #include "resample/converter.h"
-#include "resample/decimators.h"
-#include "resample/interpolators.h"
 #include "tests/e2e_support.h"
 
 namespace {
 
 using namespace testing_support;
-using ConvertFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 
 std::vector<int16_t> Noise(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -36,7 +34,7 @@ std::vector<int16_t> Convert(ConvertFn fn, const std::vector<int16_t>& in, size_
 
 struct DecimCase {
   const char* option;
-  ConvertFn fn;
+  int16_t operation;
   size_t samples;
   size_t expectedOutputs;  // 0: not checked
   const char* playTime;
@@ -44,11 +42,11 @@ struct DecimCase {
 
 TEST(Decimate, EveryRateMatchesTheDecimatorRunDirectly) {
   const DecimCase cases[] = {
-      {"-v", HLDECIMBUF_11025, 9800, 6400, "Play Time:  1359  "},
-      {"-v0", HLDECIMBUF_11025, 1000, 0, nullptr},
-      {"-v1", HLDECIMBUF_22050, 19600 + 77, 0, nullptr},
-      {"-v2", HLDECIMBUFHALF22050, 22050, 11025, "Play Time:  3062  "},
-      {"-v3", HLDECIMBUFQRTR44100, 44100 + 3, 11025, "Play Time:  6124  "},
+      {"-v", 4, 9800, 6400, "Play Time:  1359  "},
+      {"-v0", 4, 1000, 0, nullptr},
+      {"-v1", 5, 19600 + 77, 0, nullptr},
+      {"-v2", 6, 22050, 11025, "Play Time:  3062  "},
+      {"-v3", 7, 44100 + 3, 11025, "Play Time:  6124  "},
   };
   for (const DecimCase& c : cases) {
     TempDir dir;
@@ -57,12 +55,36 @@ TEST(Decimate, EveryRateMatchesTheDecimatorRunDirectly) {
     const RunResult r = RunTool(dir, {c.option, "-sin.raw", "-dout.raw"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<int16_t> out = BytesToSamples(ReadFile(dir / "out.raw"));
-    EXPECT_EQ(out, Convert(c.fn, in, 1000)) << c.option;
+    EXPECT_EQ(out, Convert(FindDecimation(c.operation)->routine, in, 1000)) << c.option;
     if (c.expectedOutputs) {
       EXPECT_EQ(out.size(), c.expectedOutputs) << c.option;
     }
     if (c.playTime) {
       EXPECT_NE(r.out.find(c.playTime), std::string::npos) << c.option << r.out;
+    }
+  }
+}
+
+TEST(Decimate, EveryBlockOfEveryConversionFillsOneOutputBlock) {
+  for (const RateConversion& c : kRateConversions) {
+    if (c.kind != ConversionKind::kDecimation) continue;
+    for (const size_t rest : {size_t{0}, size_t{c.block / 3u}}) {
+      TempDir dir;
+      const size_t samples = c.block * 37u + rest;
+      const std::vector<int16_t> in = Noise(samples, c.block);
+      WriteFile(dir / "in.raw", SamplesToBytes(in));
+      const RunResult r = RunTool(dir, {c.option, "-sin.raw", "-dout", "-r"});
+      ASSERT_EQ(r.status, 0) << r.out;
+      const Bytes f = ReadFile(dir / "out.wav");
+      ASSERT_GT(f.size(), 44u);
+      const std::vector<int16_t> out = BytesToSamples(Bytes(f.begin() + 44, f.end()));
+      EXPECT_EQ(out, Convert(c.routine, in, c.block)) << c.option;
+      if (rest == 0) {
+        EXPECT_EQ(out.size(), 37u * 64u) << c.option;
+      }
+      EXPECT_EQ(Le32(f, 24), c.destinationRate) << c.option;
+      const int64_t play = c.PlayTime(static_cast<int64_t>(out.size()) * 1000 / 7200);
+      EXPECT_NE(r.out.find("Play Time:  " + std::to_string(play) + "  "), std::string::npos) << c.option << r.out;
     }
   }
 }
@@ -118,13 +140,10 @@ TEST(TestPattern, PlainTonesInSixteenAndEightBits) {
 }
 
 TEST(TestPattern, InterpolatedToneStopsAtTheFirstBlockOverTheLimit) {
-  const struct {
-    const char* option;
-    ConvertFn fn;
-  } cases[] = {{"-i1", HLINTERPBUF_144}, {"-i3", HLINTERPBUF_11025}};
-  std::vector<int16_t> block(60);
-  for (size_t i = 0; i < 60; ++i) block[i] = kPattern[i % 5];
-  for (const auto& c : cases) {
+  std::vector<int16_t> block(kPatternBlock);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = kPattern[i % 5];
+  for (const RateConversion& c : kRateConversions) {
+    if (c.kind != ConversionKind::kInterpolation) continue;
     TempDir dir;
     ASSERT_EQ(RunTool(dir, {"-t", c.option, "-dtone.raw"}).status, 0);
     // The same blocks run here until the count reaches 40 s x 7200.
@@ -132,12 +151,13 @@ TEST(TestPattern, InterpolatedToneStopsAtTheFirstBlockOverTheLimit) {
     std::vector<int16_t> expected;
     int16_t out[256];
     while (expected.size() < 288000) {
-      const uint16_t k = c.fn(block.data(), out, 60);
+      const uint16_t k = c.routine(block.data(), out, kPatternBlock);
       expected.insert(expected.end(), out, out + k);
     }
     EXPECT_EQ(BytesToSamples(ReadFile(dir / "tone.raw")), expected) << c.option;
-    if (c.fn == HLINTERPBUF_144) {
-      EXPECT_EQ(expected.size(), 288000u);
+    // A block of a whole number of outputs reaches the limit exactly.
+    if (kPatternBlock * c.up % c.down == 0) {
+      EXPECT_EQ(expected.size(), 288000u) << c.option;
     }
   }
 }

@@ -15,10 +15,9 @@
 #include <random>
 #include <thread>
 
-#include "codec/decoder.h"
 #include "codec/state.h"
+#include "driver/modetables.h"
 #include "resample/converter.h"
-#include "resample/interpolators.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -48,7 +47,7 @@ std::vector<int16_t> Reference(const std::vector<uint16_t>& words, int bits, int
   gCodec = CodecState{};
   gCodec.SLCALLBACK = SLDUMMY;
   HLDECOMINIT(0, static_cast<int16_t>(bits), SLDUMMY);
-  auto decode = bits == 2 ? HLDECOM2BPS : bits == 3 ? HLDECOM3BPS : HLDECOM4BPS;
+  const DecodeFn decode = FindBitDepth(bits)->decode;
   std::vector<int16_t> out;
   int16_t group[24];
   for (size_t b = 0; b + 3 <= words.size();) {
@@ -57,14 +56,13 @@ std::vector<int16_t> Reference(const std::vector<uint16_t>& words, int bits, int
     out.insert(out.end(), group, group + (r >> 16));
   }
   if (interp == 0) return out;
-  using Fn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
-  const Fn fns[5] = {nullptr, HLINTERPBUF_144, HLINTERPBUF_211, HLINTERPBUF_11025, HLINTERPBUF_22050};
+  const ConvertFn interpolate = FindInterpolation(interp)->routine;
   HLINTERPINIT();
   std::vector<int16_t> up;
   int16_t buf[16384];
   for (size_t at = 0; at < out.size(); at += 4000) {
     const uint16_t n = static_cast<uint16_t>(std::min<size_t>(4000, out.size() - at));
-    const uint16_t k = fns[interp](out.data() + at, buf, n);
+    const uint16_t k = interpolate(out.data() + at, buf, n);
     up.insert(up.end(), buf, buf + k);
   }
   return up;

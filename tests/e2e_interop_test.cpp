@@ -132,9 +132,11 @@ TEST(Interop, StereoAndDeepWavsAreRefused) {
     const char* line;
   } cases[] = {
       {{"-c", "2"}, "-v1", "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
-      {{"-b", "24"}, "-v1", "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
       {{"-c", "2", "-r", "7200"}, "-c", "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
-      {{"-e", "ms-adpcm", "-r", "7200"}, "", "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
+      // The extensible format category, which the voice-file library does not know.
+      {{"-b", "24"}, "-v1", "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n"},
+      // Category 2, but a format chunk of 50 bytes: too short for what the category declares.
+      {{"-e", "ms-adpcm", "-r", "7200"}, "", "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {kSpeech};

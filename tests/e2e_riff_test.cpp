@@ -2,6 +2,7 @@
 // files written by hand or by other tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -28,6 +29,7 @@ struct WavSpec {
   uint32_t rate = 7200;
   uint16_t bits = 16;
   uint16_t fmtExtra = 0;          // bytes after the 16-byte PCM fields
+  uint16_t fmtCut = 0;            // bytes cut off the end of the format fields
   bool listBeforeData = false;    // a LIST chunk between "fmt " and "data"
   const char* compression = nullptr;  // category 2: the id text
   uint32_t riffSize = 0;          // 0: the true size
@@ -48,6 +50,7 @@ Bytes MakeWav(const WavSpec& s, const Bytes& data, const Bytes& trailer = {}) {
     fmt.insert(fmt.end(), text, text + 41);
   }
   fmt.insert(fmt.end(), s.fmtExtra, 0);
+  fmt.erase(fmt.end() - std::min<std::ptrdiff_t>(s.fmtCut, static_cast<std::ptrdiff_t>(fmt.size())), fmt.end());
   Bytes body;
   PutId(body, "WAVE");
   PutId(body, "fmt ");
@@ -233,6 +236,37 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_FALSE(FileExists(dir / "out")) << c.name;
   }
+  // Formats the voice-file library does not know are refused by its open,
+  // whatever the operation: unknown categories (the extensible one among
+  // them), and format chunks too short for what their category declares.
+  const char* const unsupported = "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n";
+  std::vector<WavSpec> unknown;
+  for (uint16_t category : {0, 3, 0xFFFE}) {
+    WavSpec w;
+    w.category = category;
+    unknown.push_back(w);
+  }
+  WavSpec shortPcm;
+  shortPcm.fmtCut = 2;
+  unknown.push_back(shortPcm);
+  WavSpec shortCompressed = ours;
+  shortCompressed.fmtCut = 9;
+  unknown.push_back(shortCompressed);
+  WavSpec bareCompressed;  // category 2 with the 16 bytes of a PCM format
+  bareCompressed.category = 2;
+  bareCompressed.bits = 3;
+  unknown.push_back(bareCompressed);
+  for (const WavSpec& form : unknown) {
+    for (const char* op : {"-c", "-v", "-v3", "-t", "-i1"}) {
+      TempDir dir;
+      WriteFile(dir / "src.wav", MakeWav(form, Bytes(600, 1)));
+      const RunResult r = RunTool(dir, {op, "-ssrc.wav", "-dout"});
+      EXPECT_EQ(r.out, Banner(VCTOOL_BIN) + unsupported) << form.category << " " << op;
+      EXPECT_EQ(r.status, 1) << op;
+      EXPECT_FALSE(FileExists(dir / "out")) << op;
+    }
+  }
+
   // The second id text of this codec is accepted.
   TempDir dir;
   WriteFile(dir / "old.wav", MakeWav(ours, Bytes(600, 1)));

@@ -160,12 +160,14 @@ TEST(Signals, TerminateStopsADecimation) {
 
 TEST(Signals, HangupStopsTheTestPatternAtABlock) {
   TempDir dir;
-  // The tone needs no source; stop it while it is being written.
+  // The tone needs no source; it is written into a fifo that the test
+  // drains slowly, so that the run is still writing when the signal comes.
+  ASSERT_EQ(::mkfifo((dir / "tone.raw").c_str(), 0600), 0);
   int master = -1;
   const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    ::execl(VCTOOL_BIN, VCTOOL_BIN, "-t1", "-i4", "-r", "-dtone", static_cast<char*>(nullptr));
+    ::execl(VCTOOL_BIN, VCTOOL_BIN, "-t1", "-dtone.raw", static_cast<char*>(nullptr));
     ::_exit(126);
   }
   std::thread drain([master] {
@@ -173,21 +175,33 @@ TEST(Signals, HangupStopsTheTestPatternAtABlock) {
     while (::read(master, buf, sizeof buf) > 0) {
     }
   });
-  // Before the operation starts a hang-up still ends the process the usual
-  // way, so wait until the tone is being written (slow under sanitizers).
-  for (int i = 0; i < 20000 && ReadFile(dir / "tone.wav").size() < 1000; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  const int fd = ::open((dir / "tone.raw").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  Bytes got;
+  bool signalled = false;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+    got.insert(got.end(), buf, buf + n);
+    if (!signalled && got.size() > 50000) {
+      ::kill(pid, SIGHUP);
+      signalled = true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  ::kill(pid, SIGHUP);
+  ::close(fd);
   int status = 0;
   ::waitpid(pid, &status, 0);
   drain.join();
   ::close(master);
   ASSERT_TRUE(WIFEXITED(status));
-  const Bytes f = ReadFile(dir / "tone.wav");
-  if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the tone was complete before the signal arrived";
   EXPECT_EQ(WEXITSTATUS(status), 129);
-  ValidDataSize(f, 44);
+  // Whole blocks of 60 samples, the start of the tone, and not all of it.
+  EXPECT_LT(got.size(), 864000u);
+  EXPECT_EQ(got.size() % 120, 0u);
+  const int16_t period[5] = {0, 31232, 19200, -19200, -31232};
+  const std::vector<int16_t> tone = BytesToSamples(got);
+  for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(tone[i], period[i % 5]) << i;
 }
 
 TEST(Signals, SecondInterruptWhileStuckEndsAtOnce) {

@@ -73,8 +73,11 @@ int FaultFileOps::NthOn(FileCall call, const std::string& suffix, int which) con
 bool FaultFileOps::Trip(FileCall call, const std::string& path) {
   log_.push_back({call, path});
   const int n = ++calls_[static_cast<int>(call)];
-  if (fault_.nth == 0 || call != fault_.call || n != fault_.nth) return false;
+  if (fault_.nth == 0 || call != fault_.call) return false;
+  if (fired_ && fault_.sticky && path == failing_) return true;
+  if (n != fault_.nth) return false;
   fired_ = true;
+  failing_ = path;
   return true;
 }
 

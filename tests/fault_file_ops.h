@@ -17,6 +17,7 @@ struct Fault {
   int nth = 0;          // 1-based; 0: no fault
   int error = 0;        // errno the failing call leaves
   bool short_write = false;  // kWrite: write half, then the device is full
+  bool sticky = false;       // every later call of the kind on the same file fails too
 };
 
 struct CallRecord {
@@ -60,6 +61,7 @@ class FaultFileOps {
   Fault fault_;
   int calls_[5] = {};
   bool fired_ = false;
+  std::string failing_;  // the file a sticky fault stays on
   bool device_full_ = false;
   std::map<int, std::string> open_;
   std::map<int, std::string> names_;

@@ -187,6 +187,11 @@ TEST_F(RiffTest, ReadAndWriteCountsAndFailures) {
   EXPECT_EQ(mmioSeek(h, -5, SEEK_CUR), 105);
   EXPECT_EQ(mmioSeek(h, -1, SEEK_END), 65534);
   EXPECT_EQ(mmioSeek(h, 0, 42), -1);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
+
+  // A read the buffer cannot serve meets the failing file layer.
+  h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
+  ASSERT_NE(h, 0);
   FaultyFiles::fail_read = true;
   EXPECT_EQ(mmioRead(h, back.data(), 1), -1);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
@@ -205,19 +210,56 @@ TEST_F(RiffTest, ReadGathersPiecesUntilCountOrEnd) {
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
 
-TEST_F(RiffTest, WritesReachTheFileAtOnce) {
+TEST_F(RiffTest, WritesReachTheFileInOnePieceAtTheFlush) {
   const std::string path = Path("f");
   const uint16_t h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_READWRITE, 0);
   ASSERT_NE(h, 0);
   EXPECT_EQ(mmioWrite(h, "ab", 2), 2);
-  EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b'}));
   EXPECT_EQ(mmioWrite(h, "c", 1), 1);
-  EXPECT_EQ(FaultyFiles::writes, 2);
-  EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(ReadFile(path), Bytes{});
+  EXPECT_EQ(FaultyFiles::writes, 0);
+  // Going back into the bytes just written changes them in the buffer.
+  EXPECT_EQ(mmioSeek(h, 1, SEEK_SET), 1);
+  EXPECT_EQ(mmioWrite(h, "B", 1), 1);
+  EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 2);
+  Bytes back(3);
+  EXPECT_EQ(mmioRead(h, back.data(), 3), 1);
+  EXPECT_EQ(back[0], 'c');
+  EXPECT_EQ(mmioFlush(h, 0), RIF_OK);
+  EXPECT_EQ(FaultyFiles::writes, 1);
+  EXPECT_EQ(ReadFile(path), (Bytes{'a', 'B', 'c'}));
+  EXPECT_EQ(mmioFlush(h, 0), RIF_OK);
+  EXPECT_EQ(FaultyFiles::writes, 1) << "nothing left to write";
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
+  EXPECT_EQ(mmioFlush(0, 0), RIF_ERR_BADPARAM);
 }
 
-TEST_F(RiffTest, FailedWriteIsMinusOne) {
+TEST_F(RiffTest, WriteFailureShowsAtTheFlushAndKeepsWhatWentOut) {
+  const std::string path = Path("f");
+  uint16_t h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0);
+  ASSERT_NE(h, 0);
+  FaultyFiles::write_budget = 3;
+  EXPECT_EQ(mmioWrite(h, "abcdef", 6), 6) << "taken into the buffer";
+  EXPECT_EQ(mmioFlush(h, 0), RIF_ERR_WRITE);
+  EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 3) << "back at the end of what the file holds";
+  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(mmioWrite(h, "xy", 2), 2);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
+  EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b', 'c', 'x', 'y'}));
+
+  // Found at the close: the close says so, and the file is closed.
+  h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(mmioWrite(h, "abcdef", 6), 6);
+  FaultyFiles::write_budget = 0;
+  EXPECT_EQ(mmioClose(h, 0), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(ReadFile(path), Bytes{});
+}
+
+TEST_F(RiffTest, UnbufferedWriteFailureIsMinusOne) {
+  const riff_test::Unbuffered unbuffered;
   const uint16_t h = mmioOpen(Path("f").c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0);
   ASSERT_NE(h, 0);
   FaultyFiles::write_budget = 3;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bufferedfile.h"
 #include "platform/file.h"
 #include "tests/test_support.h"
 
@@ -166,6 +167,17 @@ struct FaultyFiles {
     static const platform::FileOps ops = {Open, Read, Write, Seek, Close, Remove};
     return &ops;
   }
+};
+
+// While it lives, files are opened without a buffer, so that every call of
+// the library reaches the counted operations and a failure set up for the
+// next physical call meets the library call that makes it.
+class Unbuffered {
+ public:
+  Unbuffered() { platform::SetFileBuffering(false); }
+  ~Unbuffered() { platform::SetFileBuffering(true); }
+  Unbuffered(const Unbuffered&) = delete;
+  Unbuffered& operator=(const Unbuffered&) = delete;
 };
 
 // Every RIFF test runs on the counted operations in a fresh folder.

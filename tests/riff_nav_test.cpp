@@ -92,6 +92,7 @@ TEST_F(Nav, CreateChunkWritesTheHeaderTheRecordHolds) {
 }
 
 TEST_F(Nav, CreateChunkFailuresOfTheFileLayer) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenNew();
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
@@ -125,6 +126,7 @@ TEST_F(Nav, AscendWritesTrueSizeAndPadByte) {
 }
 
 TEST_F(Nav, AscendRewritesOnlyASizeThatDiffers) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenNew();
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
@@ -172,6 +174,7 @@ TEST_F(Nav, AscendOfADescendedChunkSkipsDataAndPad) {
 }
 
 TEST_F(Nav, AscendFailures) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenNew();
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
@@ -208,6 +211,7 @@ TEST_F(Nav, AscendFailures) {
 }
 
 TEST_F(Nav, DescendRefusesBadArguments) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenWith(Wave(Chunk("fmt ", Seq(16))));
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("fmt "), 0, 0, 0, 0};

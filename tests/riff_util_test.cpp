@@ -4,6 +4,7 @@
 
 #include "riff/rifbfio.h"
 #include "riff/rifbnav.h"
+#include "riff/rifrpcm.h"
 #include "tests/riff_fixture.h"
 
 namespace {

@@ -160,6 +160,7 @@ TEST_F(Voice, DerivedFieldsFollowRateBitsAndChannels) {
 }
 
 TEST_F(Voice, CreateFailures) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   VoiceFile v = NewVoice(3, 16, 7200);
   const std::string path = Path("bad.wav");
   EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_ERR_UNSUPPORTED);
@@ -192,6 +193,53 @@ TEST_F(Voice, CreateFailures) {
   // The fixture checks that each failure closed its file.
 }
 
+TEST_F(Voice, TheHeaderGoesOutAtTheOpenInOneWrite) {
+  VoiceFile v = NewVoice(RIF_CATEGORY_ADPCM, 3, 7200);
+  const std::string path = Path("h.rez");
+  ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
+  EXPECT_EQ(FaultyFiles::writes, 1);
+  EXPECT_EQ(ReadFile(path).size(), 88u);
+  ASSERT_EQ(VF_WriteVoice(&v, "abcdef", 6), 6);
+  EXPECT_EQ(FaultyFiles::writes, 1) << "samples wait in the buffer";
+  ASSERT_EQ(VF_CloseVoice(&v), RIF_OK);
+  EXPECT_EQ(ReadFile(path), Wave(Cat({Chunk("fmt ", CompressedFormat(3, 7200)), Chunk("data", Seq(6, 'a'))})));
+
+  // A device that cannot take the whole header refuses the open; what it
+  // took stays.
+  FaultyFiles::write_budget = 30;
+  EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(ReadFile(path).size(), 30u);
+}
+
+TEST_F(Voice, SamplesThatCannotGoOutLeaveSizesOfWhatDid) {
+  VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
+  const std::string path = Path("c.wav");
+  ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
+  const Bytes data = Seq(3000);
+  ASSERT_EQ(VF_WriteVoice(&v, data.data(), 3000), 3000);
+  // 956 of the samples' bytes reach the file behind its header, the rest
+  // are lost; what is written next follows them.
+  FaultyFiles::write_budget = 956;
+  EXPECT_EQ(mmioFlush(v.Handle, 0), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  ASSERT_EQ(VF_WriteVoice(&v, "xy", 2), 2);
+  EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
+  const Bytes f = ReadFile(path);
+  EXPECT_EQ(f.size(), 1002u);
+  EXPECT_EQ(Le32(f, 40), 958u);
+  EXPECT_EQ(Le32(f, 4), f.size() - 8);
+  EXPECT_EQ(Bytes(f.begin() + 44, f.begin() + 1000), Bytes(data.begin(), data.begin() + 956));
+
+  // The close makes the same flush and says when it failed.
+  ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
+  ASSERT_EQ(VF_WriteVoice(&v, data.data(), 3000), 3000);
+  FaultyFiles::write_budget = 0;
+  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
+  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(ReadFile(path).size(), 44u);
+}
+
 struct ReadCase {
   const char* name;
   Bytes file;
@@ -205,7 +253,8 @@ struct ReadCase {
 // Failures name the case instead of dumping its bytes.
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
-const Bytes kPcm16 = Chunk("fmt ", PcmFormat(16, 7200));
+const Bytes kPcm16Payload = PcmFormat(16, 7200);
+const Bytes kPcm16 = Chunk("fmt ", kPcm16Payload);
 const Bytes kRez3 = Chunk("fmt ", CompressedFormat(3, 7200));
 
 Bytes Head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
@@ -251,14 +300,22 @@ std::vector<ReadCase> ReadCases() {
       {"RiffSizeMax", Wave(Cat({kPcm16, Chunk("data", Seq(4))}), 0xFFFFFFFF), RIF_ERR_NOTFOUND},
       {"RiffSizeIsFileLength", Wave(Cat({kPcm16, Chunk("data", Seq(4))}), 48), RIF_ERR_NOTFOUND},
       {"FormatCutShort", Wave(ForgedChunk("fmt ", 16, Seq(10))), RIF_ERR_FMTREAD},
+      // The file ends inside a format chunk that declares its full size.
       {"CompressedFormatCutShort",
-       Wave(ForgedChunk("fmt ", 20, Head(CompressedFormat(3, 7200), 16))),
+       Wave(ForgedChunk("fmt ", 59, Head(CompressedFormat(3, 7200), 40))),
        RIF_ERR_FMTREAD},
+      // Chunks too short for what their category declares are formats the
+      // library does not know, even when the bytes behind them would do.
+      {"CompressedFormatTooShort",
+       Wave(Cat({Chunk("fmt ", Head(CompressedFormat(3, 7200), 50)), Chunk("data", Seq(20))})),
+       RIF_ERR_UNSUPPORTED},
+      {"PcmFormatTooShort", Wave(Cat({Chunk("fmt ", Head(kPcm16Payload, 14)), Chunk("data", Seq(20))})),
+       RIF_ERR_UNSUPPORTED},
+      {"FormatShorterThanFields", Wave(Cat({Chunk("fmt ", {1, 0}), Chunk("data", Seq(20))})),
+       RIF_ERR_UNSUPPORTED},
+      {"Extensible", Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200, 1, 0xFFFE)), Chunk("data", Seq(4))})),
+       RIF_ERR_UNSUPPORTED},
       {"EmptyFormatAtEnd", Wave(Chunk("fmt ", {})), RIF_ERR_FMTREAD},
-      // A 2-byte format chunk lends its other fields from the data chunk
-      // behind it, and the data chunk is still found behind the format.
-      {"FormatShorterThanFields", Wave(Cat({Chunk("fmt ", {1, 0}), Chunk("data", Seq(20))})), RIF_OK, 1,
-       0x0605, 0x00146174, Seq(20)},
       {"OddDataPadThenChunk", Wave(Cat({kPcm16, Chunk("data", Seq(3)), Chunk("next", Seq(2))})), RIF_OK, 1, 16,
        7200, Seq(3)},
       {"TruncatedRiffHeader", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}, RIF_ERR_NOTFOUND},
@@ -339,6 +396,7 @@ TEST_F(Voice, ReadStopsAtTheEndOfDataWhateverTheCount) {
 }
 
 TEST_F(Voice, ReadFailureIsZeroWithTheErrorRecorded) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   const std::string path = Put("in.wav", Wave(Cat({kPcm16, Chunk("data", Seq(10))})));
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
@@ -368,6 +426,7 @@ TEST_F(Voice, ClosedRecordTouchesNoFile) {
 }
 
 TEST_F(Voice, WriteFailureIsZero) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
   ASSERT_EQ(VF_OpenVoice(&v, Path("w.wav").c_str(), 0, kCreate), RIF_OK);
   FaultyFiles::write_budget = 0;
@@ -380,6 +439,7 @@ TEST_F(Voice, WriteFailureIsZero) {
 }
 
 TEST_F(Voice, CloseFailuresAreReportedYetTheFileIsClosed) {
+  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
   // A failed step is reported, and the steps after it are still taken: a
   // file left open would leak its handle and keep its sizes unpatched.
   VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);

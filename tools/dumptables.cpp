@@ -1,15 +1,20 @@
 // Prints the converter's coefficient tables of the variant it is built with,
 // one per line: name, phases (or 1), rate the prototype runs at, scale in
 // bits, then the stored half of the prototype. Used to draw the filters.
+//
+// Phases and rates come from the rate conversions each table serves: a
+// prototype runs at the source rate times the conversion's up step.
 #include <cstdio>
 
+#include "driver/modetables.h"
 #include "resample/tables.h"
 
 namespace {
 
 template <int N>
-void Dump(const char* name, int phases, int rate, int scaleBits, const int16_t (&table)[N]) {
-  std::printf("%s %d %d %d", name, phases, rate, scaleBits);
+void Dump(const char* name, const RateConversion& c, int scaleBits, const int16_t (&table)[N]) {
+  const unsigned rate = static_cast<unsigned>(c.sourceRate) * c.up;
+  std::printf("%s %d %u %d", name, c.up, rate, scaleBits);
   for (int16_t v : table) std::printf(" %d", v);
   std::printf("\n");
 }
@@ -17,11 +22,15 @@ void Dump(const char* name, int phases, int rate, int scaleBits, const int16_t (
 }  // namespace
 
 int main() {
-  Dump("INTERPTAB2", 2, 14400, 15, INTERPTAB2);
-  Dump("INTERPTAB3", 3, 21600, 15, INTERPTAB3);
-  Dump("INTERPTAB49", 49, 352800, 15, INTERPTAB49);
-  Dump("DECIMTAB", 32, 352800, 15, DECIMTAB);
-  Dump("DECIMTABHALF", 1, 22050, 16, DECIMTABHALF);
-  Dump("DECIMTABQRTR", 1, 44100, 16, DECIMTABQRTR);
+  // Every conversion, each table once (two conversions share the 49-phase
+  // table, two the decimation table).
+  for (const RateConversion& c : kRateConversions) {
+    if (c.routine == HLINTERPBUF_144) Dump("INTERPTAB2", c, 15, INTERPTAB2);
+    if (c.routine == HLINTERPBUF_211) Dump("INTERPTAB3", c, 15, INTERPTAB3);
+    if (c.routine == HLINTERPBUF_11025) Dump("INTERPTAB49", c, 15, INTERPTAB49);
+    if (c.routine == HLDECIMBUF_11025) Dump("DECIMTAB", c, 15, DECIMTAB);
+    if (c.routine == HLDECIMBUFHALF22050) Dump("DECIMTABHALF", c, 16, DECIMTABHALF);
+    if (c.routine == HLDECIMBUFQRTR44100) Dump("DECIMTABQRTR", c, 16, DECIMTABQRTR);
+  }
   return 0;
 }

@@ -1,0 +1,48 @@
+#include "driver/blocks.h"
+
+#include "driver/transforms.h"
+
+SampleForm SourceSampleForm(const Settings& s) {
+  SampleForm form;
+  form.unsignedBytes = s.UnSBFlag != 0;
+  form.signedBytes = s.BytetoWordFlag != 0 && s.UnSBFlag == 0;
+  form.swapBytes = s.SourceByteRevFlag != 0;
+  return form;
+}
+
+int32_t ReadWords(Source& source, bool swapBytes, int16_t* buffer, uint16_t count) {
+  const int32_t bytes = source.ReadSource(buffer, static_cast<uint16_t>(count * 2));
+  if (bytes <= 0) return bytes;
+  const uint16_t n = static_cast<uint16_t>(bytes / 2);  // a trailing odd byte is dropped
+  WordsFromFileOrder(buffer, n);
+  if (swapBytes) ByteRev(buffer, n, buffer);
+  return n;
+}
+
+int32_t ReadSamples(Source& source, const SampleForm& form, int16_t* buffer, uint16_t count) {
+  if (!form.unsignedBytes && !form.signedBytes) return ReadWords(source, form.swapBytes, buffer, count);
+  const int32_t n = source.ReadSource(buffer, count);
+  if (n <= 0) return n;
+  if (form.unsignedBytes) {
+    UnSBConvert(static_cast<uint16_t>(n), buffer);
+  } else {
+    BytetoWord(static_cast<uint16_t>(n), buffer);
+  }
+  return n;
+}
+
+int WriteSamples(Sink& sink, const OutputForm& form, int16_t* samples, uint16_t count) {
+  if (form.swapBytes) ByteRev(samples, count, samples);
+  if (form.unsignedBytes) {
+    SBConvert(reinterpret_cast<uint8_t*>(samples), count, samples);
+    return sink.WriteDestination(samples, count);
+  }
+  WordsToFileOrder(samples, count);
+  return sink.WriteDestination(samples, static_cast<uint16_t>(count * 2));
+}
+
+int WriteWords(Sink& sink, bool swapBytes, int16_t* words, uint16_t count) {
+  if (swapBytes) ByteRev(words, count, words);
+  WordsToFileOrder(words, count);
+  return sink.WriteDestination(words, static_cast<uint16_t>(count * 2));
+}

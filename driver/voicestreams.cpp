@@ -1,0 +1,168 @@
+#include "driver/voicestreams.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/report.h"
+#include "platform/file.h"
+#include "platform/signals.h"
+#include "riff/rifbfio.h"
+#include "riff/rifutil.h"
+
+const char* const CompressionIdStr[3] = {"HALVERON;ADPCM;8", "Halveron ADPCM 1991;8", ""};
+
+namespace {
+
+bool KnownCompression(const VoiceFile& voice) {
+  // The field is 41 bytes and need not be terminated in a foreign file.
+  const size_t length = strnlen(voice.Compression, sizeof voice.Compression);
+  for (const char* id : CompressionIdStr) {
+    if (*id != '\0' && std::strlen(id) == length && std::memcmp(id, voice.Compression, length) == 0) return true;
+  }
+  return false;
+}
+
+// Whether the operation can process what the source holds: compressed data
+// of this codec for decompress, mono 8- or 16-bit PCM for the others.
+bool FitsOperation(int16_t operation, const VoiceFile& voice) {
+  if (operation == kOpDecompress) {
+    return voice.FormatCategory == RIF_CATEGORY_ADPCM && voice.Channels == 1 && KnownCompression(voice);
+  }
+  return voice.FormatCategory == RIF_CATEGORY_PCM && voice.Channels == 1 &&
+         (voice.BitsPerSample == 8 || voice.BitsPerSample == 16);
+}
+
+}  // namespace
+
+VoiceSource::~VoiceSource() {
+  // A source the test pattern never read stays open until the run ends.
+  if (open_) VF_CloseVoice(&voice_);
+}
+
+uint16_t VoiceSource::OpenFile(const std::string& name) {
+  const uint16_t status = VF_OpenVoice(&voice_, name.c_str(), 0, RIF_OPEN_READ);
+  open_ = status == RIF_OK;
+  return status;
+}
+
+int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
+  platform::SetLastFileError(0);
+  const uint16_t n = VF_ReadVoice(&voice_, buffer, count);
+  // The library answers a failed read like the end of the data; the file
+  // layer's error number tells the two apart.
+  if (n == 0 && count != 0 && platform::LastFileError() != 0) {
+    if (platform::LastFileError() == EINTR && platform::StopSignal() != 0) return -1;
+    ReportError(site::kSourceVoiceRead, platform::LastFileError());
+    return -1;
+  }
+  return n;
+}
+
+int VoiceSource::CloseSource() {
+  if (!open_) return 0;
+  open_ = false;
+  const uint16_t status = VF_CloseVoice(&voice_);
+  return status != RIF_OK ? ReportError(site::kSourceVoiceClose, status) : 0;
+}
+
+void VoiceSource::Refuse(const ErrorSite& closeSite) {
+  open_ = false;
+  const uint16_t status = VF_CloseVoice(&voice_);
+  if (status != RIF_OK) ReportError(closeSite, status);
+}
+
+VoiceSink::~VoiceSink() {
+  if (open_) VF_CloseVoice(&voice_);
+}
+
+int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) {
+  std::memset(voice_.Compression, 0, sizeof voice_.Compression);
+  std::strcpy(voice_.Compression, CompressionIdStr[0]);
+  voice_.BitsPerSample = bits;
+  voice_.SilenceDeletion = 0;
+  voice_.FormatCategory = category;
+  voice_.Channels = 1;
+  voice_.SampleRate = rate;
+  const uint16_t status = VF_OpenVoice(&voice_, name_.c_str(), 0, RIF_OPEN_CREATE | RIF_OPEN_READWRITE);
+  if (status != RIF_OK) return ReportError(site::kDestinationVoiceOpen, status);
+  open_ = true;
+  return 0;
+}
+
+// A failed write, whether found at once or when the buffer went out, is
+// reported as the write's; the file is closed with the sizes of what reached
+// it.
+int VoiceSink::WriteFailed() {
+  ReportError(site::kDestinationVoiceWrite);
+  open_ = false;
+  const uint16_t status = VF_CloseVoice(&voice_);
+  if (status != RIF_OK) ReportError(site::kDestinationVoiceWriteClose, status);
+  return 1;
+}
+
+int VoiceSink::WriteDestination(const void* buffer, uint16_t count) {
+  return VF_WriteVoice(&voice_, buffer, count) < count ? WriteFailed() : 0;
+}
+
+int VoiceSink::FlushDestination() {
+  if (!open_) return 0;
+  return mmioFlush(voice_.Handle, 0) != RIF_OK ? WriteFailed() : 0;
+}
+
+int VoiceSink::CloseDestination() {
+  if (!open_) return 0;
+  if (FlushDestination() != 0) return 1;
+  open_ = false;
+  const uint16_t status = VF_CloseVoice(&voice_);
+  return status != RIF_OK ? ReportError(site::kDestinationVoiceClose, status) : 0;
+}
+
+int CheckRIFFSource(Settings& settings, VoiceSource& source) {
+  const std::string& name = settings.SourceName;
+  // Only a regular file is tested: looking into a pipe or a device would
+  // consume the bytes the operation is to read.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 0;
+  platform::SetLastFileError(0);
+  if (IsRIFFile(name.c_str()) == 0) {
+    // A file that could not be looked into is not known to be raw: taking a
+    // WAV for raw samples would turn its header into noise. A file that
+    // cannot be opened at all is left to the operation's own open.
+    const int error = platform::LastFileError();
+    if (error == 0) return 0;
+    const int probe = platform::FileOpen(name.c_str(), platform::kFileRead);
+    if (probe < 0) return 0;
+    platform::FileClose(probe);
+    return ReportError(site::kSourceRiffTest, error);
+  }
+
+  const uint16_t status = source.OpenFile(name);
+  if (status != RIF_OK) return ReportError(site::kSourceVoiceOpen, status);
+
+  const int16_t op = settings.CompressionOperation;
+  if (!IsTestPattern(op)) {
+    if (!FitsOperation(op, source.voice())) {
+      const ErrorSite* refused = &site::kInvalidForCompression;
+      const ErrorSite* close = &site::kInvalidForCompressionClose;
+      if (op == kOpDecompress) {
+        refused = &site::kInvalidForDecompression;
+        close = &site::kInvalidForDecompressionClose;
+      } else if (op != kOpCompress) {
+        refused = &site::kInvalidForDecimation;
+        close = &site::kInvalidForDecimationClose;
+      }
+      ReportError(*refused);
+      source.Refuse(*close);
+      return 1;
+    }
+    if (op == kOpDecompress) {
+      settings.BitsPerSample = static_cast<int16_t>(source.voice().BitsPerSample);
+    } else if (source.voice().BitsPerSample == 8) {
+      settings.UnSBFlag = 1;
+    }
+  }
+  settings.RIFFFlag |= kRiffSource;
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The RIFF side of the driver: the check of the source, and the source and
+// destination as RIFF voice files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "driver/errorsites.h"
+#include "driver/settings.h"
+#include "driver/streams.h"
+#include "riff/rifrpcm.h"
+
+// Known compression id texts, ended by the empty text; entry 0 is written
+// into every new voice file.
+extern const char* const CompressionIdStr[3];
+
+// A RIFF voice file opened by the source check, positioned at its data.
+class VoiceSource final : public Source {
+ public:
+  ~VoiceSource() override;
+  // Opens name as a voice file for reading: the library's status.
+  uint16_t OpenFile(const std::string& name);
+  const VoiceFile& voice() const { return voice_; }
+
+  int OpenSource() override { return 0; }  // the check opened it
+  int32_t ReadSource(void* buffer, uint16_t count) override;
+  int CloseSource() override;
+  // Closes the file after the check refused it; reports a failed close with
+  // the check's line.
+  void Refuse(const ErrorSite& closeSite);
+  int Handle() const override { return open_ ? voice_.Handle : -1; }
+
+ private:
+  VoiceFile voice_{};
+  bool open_ = false;
+};
+
+// A RIFF voice file created for the operation's samples or words.
+class VoiceSink final : public Sink {
+ public:
+  explicit VoiceSink(std::string name) : name_(std::move(name)) {}
+  ~VoiceSink() override;
+  int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
+  int WriteDestination(const void* buffer, uint16_t count) override;
+  int FlushDestination() override;
+  int CloseDestination() override;
+
+ private:
+  int WriteFailed();
+  std::string name_;
+  VoiceFile voice_{};
+  bool open_ = false;
+};
+
+// Decides whether the source names a RIFF voice file; if so opens it into
+// source, judges its format against the operation and adopts what it
+// dictates (the bits per sample of a compressed source, the 8-bit form of a
+// PCM one), marking the source as RIFF in the settings. 0: go on; 1: stop
+// (the error is printed).
+int CheckRIFFSource(Settings& settings, VoiceSource& source);

@@ -1,0 +1,72 @@
+// The bit-depth and rate-conversion tables against the numbers the tool
+// has always used: the blocks derived from the buffers must come out as
+// those, and each entry must name the routine of its option.
+#include <gtest/gtest.h>
+
+#include "driver/modetables.h"
+
+namespace {
+
+TEST(ModeTables, BitDepthsGiveTheirFramesAndBlocks) {
+  const struct {
+    int bits;
+    uint16_t frame, block;
+    EncodeFn encode;
+    DecodeFn decode;
+  } want[] = {{2, 24, 512, HLCOM2BPS, HLDECOM2BPS}, {3, 16, 341, HLCOM3BPS, HLDECOM3BPS}, {4, 12, 256, HLCOM4BPS, HLDECOM4BPS}};
+  ASSERT_EQ(std::size(kBitDepths), std::size(want));
+  for (const auto& w : want) {
+    const BitDepth* d = FindBitDepth(w.bits);
+    ASSERT_NE(d, nullptr) << w.bits;
+    EXPECT_EQ(d->codesPerGroup, w.frame);
+    EXPECT_EQ(d->frame, w.frame);
+    EXPECT_EQ(d->sourceBlock, w.block);
+    EXPECT_EQ(d->encode, w.encode);
+    EXPECT_EQ(d->decode, w.decode);
+    // 21 whole frames and less than one more: at most 63 words.
+    EXPECT_EQ(d->sourceBlock / d->frame, 21);
+  }
+  EXPECT_EQ(FindBitDepth(1), nullptr);
+  EXPECT_EQ(FindBitDepth(5), nullptr);
+}
+
+TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
+  const struct {
+    const char* option;
+    int code;
+    bool decimation;
+    uint16_t from, to, block;
+    ConvertFn routine;
+    int64_t playOf1000;  // the play time the operation gives for a base time of 1000 ms
+  } want[] = {
+      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500},
+      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333},
+      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653},
+      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326},
+      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531},
+      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062},
+      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000},
+      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000},
+  };
+  ASSERT_EQ(std::size(kRateConversions), std::size(want));
+  for (const auto& w : want) {
+    const RateConversion* c = w.decimation ? FindDecimation(w.code) : FindInterpolation(w.code);
+    ASSERT_NE(c, nullptr) << w.option;
+    EXPECT_STREQ(c->option, w.option);
+    EXPECT_EQ(c->sourceRate, w.from) << w.option;
+    EXPECT_EQ(c->destinationRate, w.to) << w.option;
+    EXPECT_EQ(c->block, w.block) << w.option;
+    EXPECT_EQ(c->routine, w.routine) << w.option;
+    EXPECT_EQ(c->PlayTime(1000), w.playOf1000) << w.option;
+  }
+  EXPECT_EQ(FindInterpolation(0), nullptr);
+  EXPECT_EQ(FindDecimation(3), nullptr);
+  EXPECT_EQ(FindDecimation(8), nullptr);
+}
+
+TEST(ModeTables, InterpSampleRateServesTheReportAndTheDefaultRates) {
+  const uint16_t want[7] = {7200, 14400, 21100, 11025, 22050, 22050, 44100};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(InterpSampleRate[i], want[i]) << i;
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The buffered file layer: what reaches the file and when, positions, the
+// look into a pipe, and failures of the physical calls beneath it.
+#include "platform/bufferedfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr size_t kBuf = platform::kFileBufferBytes;
+
+// The POSIX operations, counted, with failures on demand.
+struct Counted {
+  static inline int reads = 0, writes = 0, seeks = 0;
+  static inline int fail_writes_after = -1;  // writes that still work; -1: all
+  static inline int64_t write_limit = -1;    // bytes a write takes at most; -1: all
+  static inline bool fail_reads = false;
+  static inline std::vector<size_t> read_sizes;
+
+  static int64_t Read(int h, void* b, size_t n) {
+    ++reads;
+    read_sizes.push_back(n);
+    if (fail_reads) {
+      errno = EIO;
+      return -1;
+    }
+    return platform::PosixFileOps().read(h, b, n);
+  }
+  static int64_t Write(int h, const void* b, size_t n) {
+    ++writes;
+    if (fail_writes_after == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (fail_writes_after > 0) --fail_writes_after;
+    if (write_limit >= 0 && static_cast<int64_t>(n) > write_limit) n = static_cast<size_t>(write_limit);
+    return platform::PosixFileOps().write(h, b, n);
+  }
+  static int64_t Seek(int h, int64_t off, platform::Whence w) {
+    ++seeks;
+    return platform::PosixFileOps().seek(h, off, w);
+  }
+};
+
+class Buffered : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Counted::reads = Counted::writes = Counted::seeks = 0;
+    Counted::fail_writes_after = -1;
+    Counted::write_limit = -1;
+    Counted::fail_reads = false;
+    Counted::read_sizes.clear();
+    ops_ = platform::PosixFileOps();
+    ops_.read = Counted::Read;
+    ops_.write = Counted::Write;
+    ops_.seek = Counted::Seek;
+    platform::SetFileOps(&ops_);
+  }
+  void TearDown() override { platform::SetFileOps(nullptr); }
+
+  std::string Path(const char* name) const { return dir_ / name; }
+
+  static Bytes Pattern(size_t n, uint32_t seed = 1) {
+    Bytes b(n);
+    for (uint8_t& x : b) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+    return b;
+  }
+
+  platform::FileOps ops_{};
+  TempDir dir_;
+};
+
+TEST_F(Buffered, ReadsAreServedFromWholeBuffers) {
+  const Bytes file = Pattern(3 * kBuf + 100);
+  WriteFile(Path("in"), file);
+  const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
+  ASSERT_GE(h, 0);
+  Bytes got;
+  // Blocks of an odd size, as a decimator asks for them.
+  for (;;) {
+    unsigned char block[392];
+    const int64_t n = platform::BufferedRead(h, block, sizeof block);
+    ASSERT_GE(n, 0);
+    if (n == 0) break;
+    got.insert(got.end(), block, block + n);
+  }
+  EXPECT_EQ(got, file);
+  // Four reads of a whole buffer, the last ones finding the end, no seek.
+  ASSERT_GE(Counted::reads, 5);
+  EXPECT_LE(Counted::reads, 6);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Counted::read_sizes[i], kBuf);
+  EXPECT_EQ(Counted::seeks, 0);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+}
+
+TEST_F(Buffered, WritesGoOutWhenTheBufferIsFullAndAtTheClose) {
+  const Bytes data = Pattern(2 * kBuf + 1000, 7);
+  const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileWrite | platform::kFileCreate);
+  ASSERT_GE(h, 0);
+  for (size_t at = 0; at < data.size(); at += 126) {
+    const size_t n = std::min<size_t>(126, data.size() - at);
+    ASSERT_EQ(platform::BufferedWrite(h, data.data() + at, n), static_cast<int64_t>(n));
+  }
+  EXPECT_EQ(Counted::writes, 2);
+  EXPECT_EQ(ReadFile(Path("out")).size(), 2 * kBuf);
+  EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), static_cast<int64_t>(data.size()));
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  EXPECT_EQ(Counted::writes, 3);
+  EXPECT_EQ(Counted::seeks, 0);
+  EXPECT_EQ(ReadFile(Path("out")), data);
+}
+
+TEST_F(Buffered, PatchesInsideTheBufferCostNothingAndOutsideItGoOutInPlace) {
+  const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileReadWrite | platform::kFileCreate);
+  ASSERT_GE(h, 0);
+  const Bytes data = Pattern(kBuf + 500, 3);
+  ASSERT_EQ(platform::BufferedWrite(h, data.data(), 40), 40);
+  // A size field patched a moment after it was written.
+  ASSERT_EQ(platform::BufferedSeek(h, 4, platform::Whence::kStart), 4);
+  ASSERT_EQ(platform::BufferedWrite(h, "SIZE", 4), 4);
+  ASSERT_EQ(platform::BufferedSeek(h, 40, platform::Whence::kStart), 40);
+  EXPECT_EQ(Counted::writes + Counted::seeks, 0);
+  ASSERT_EQ(platform::BufferedWrite(h, data.data() + 40, data.size() - 40), static_cast<int64_t>(data.size() - 40));
+  // The first buffer is out; the start of the file now lies outside.
+  const int64_t end = static_cast<int64_t>(data.size());
+  ASSERT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), end);
+  ASSERT_EQ(platform::BufferedSeek(h, 8, platform::Whence::kStart), 8);
+  ASSERT_EQ(platform::BufferedWrite(h, "ab", 2), 2);
+  ASSERT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kEnd), end);
+  // Reading back what was just written, through the same buffer.
+  ASSERT_EQ(platform::BufferedSeek(h, 2, platform::Whence::kStart), 2);
+  unsigned char back[10];
+  ASSERT_EQ(platform::BufferedRead(h, back, 10), 10);
+  EXPECT_EQ(std::memcmp(back + 2, "SIZEab", 6), 0);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  Bytes want = data;
+  std::memcpy(want.data() + 4, "SIZE", 4);
+  std::memcpy(want.data() + 8, "ab", 2);
+  EXPECT_EQ(ReadFile(Path("out")), want);
+}
+
+TEST_F(Buffered, SeeksKeepTheBufferAndMovePositionsConsistently) {
+  const Bytes file = Pattern(kBuf + 5000, 5);
+  WriteFile(Path("in"), file);
+  const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
+  ASSERT_GE(h, 0);
+  unsigned char b[16];
+  ASSERT_EQ(platform::BufferedRead(h, b, 12), 12);
+  // The length of the file, and back: the buffer still serves position 12.
+  EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kEnd), static_cast<int64_t>(file.size()));
+  EXPECT_EQ(platform::BufferedSeek(h, 12, platform::Whence::kStart), 12);
+  const int readsBefore = Counted::reads;
+  ASSERT_EQ(platform::BufferedRead(h, b, 16), 16);
+  EXPECT_EQ(std::memcmp(b, file.data() + 12, 16), 0);
+  EXPECT_EQ(Counted::reads, readsBefore);
+  EXPECT_EQ(platform::BufferedSeek(h, -8, platform::Whence::kCurrent), 20);
+  // Past the buffer and back again.
+  EXPECT_EQ(platform::BufferedSeek(h, static_cast<int64_t>(kBuf) + 100, platform::Whence::kStart),
+            static_cast<int64_t>(kBuf) + 100);
+  ASSERT_EQ(platform::BufferedRead(h, b, 16), 16);
+  EXPECT_EQ(std::memcmp(b, file.data() + kBuf + 100, 16), 0);
+  EXPECT_EQ(platform::BufferedSeek(h, 3, platform::Whence::kStart), 3);
+  ASSERT_EQ(platform::BufferedRead(h, b, 4), 4);
+  EXPECT_EQ(std::memcmp(b, file.data() + 3, 4), 0);
+  // Before the start is refused, the position stays.
+  EXPECT_EQ(platform::BufferedSeek(h, -8, platform::Whence::kCurrent), -1);
+  EXPECT_EQ(platform::LastFileError(), EINVAL);
+  EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), 7);
+  // Beyond the end reads nothing.
+  EXPECT_EQ(platform::BufferedSeek(h, 10, platform::Whence::kEnd), static_cast<int64_t>(file.size()) + 10);
+  EXPECT_EQ(platform::BufferedRead(h, b, 4), 0);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+}
+
+TEST_F(Buffered, AccessFollowsTheOpen) {
+  WriteFile(Path("f"), Pattern(10));
+  int h = platform::BufferedOpen(Path("f").c_str(), platform::kFileRead);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(platform::BufferedWrite(h, "x", 1), -1);
+  EXPECT_EQ(platform::LastFileError(), EBADF);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  h = platform::BufferedOpen(Path("f").c_str(), platform::kFileWrite);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(platform::BufferedWrite(h, "x", 1), 1);
+  ASSERT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kStart), 0);
+  char c;
+  EXPECT_EQ(platform::BufferedRead(h, &c, 1), -1) << "written bytes are not readable through a write-only handle";
+  EXPECT_EQ(platform::LastFileError(), EBADF);
+  const unsigned char* p;
+  EXPECT_EQ(platform::BufferedPeek(h, 1, &p), -1);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  EXPECT_EQ(ReadFile(Path("f"))[0], 'x');
+}
+
+TEST_F(Buffered, AFailedWriteKeepsWhatWentOutAndMovesBackToIt) {
+  const Bytes data = Pattern(3 * kBuf, 9);
+  const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileWrite | platform::kFileCreate);
+  ASSERT_GE(h, 0);
+  Counted::fail_writes_after = 1;
+  // The first buffer goes out with the write that fills the second; the
+  // third write finds the device full.
+  EXPECT_EQ(platform::BufferedWrite(h, data.data(), kBuf), static_cast<int64_t>(kBuf));
+  EXPECT_EQ(platform::BufferedWrite(h, data.data() + kBuf, kBuf), static_cast<int64_t>(kBuf));
+  EXPECT_EQ(platform::BufferedWrite(h, data.data() + 2 * kBuf, 1), -1);
+  EXPECT_EQ(platform::LastFileError(), ENOSPC);
+  EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), static_cast<int64_t>(kBuf));
+  // Nothing of the lost buffer comes back at the close.
+  Counted::fail_writes_after = -1;
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  EXPECT_EQ(ReadFile(Path("out")), Bytes(data.begin(), data.begin() + kBuf));
+}
+
+TEST_F(Buffered, AShortWriteAtTheFlushKeepsItsPart) {
+  const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileWrite | platform::kFileCreate);
+  ASSERT_GE(h, 0);
+  const Bytes data = Pattern(1000, 4);
+  ASSERT_EQ(platform::BufferedWrite(h, data.data(), data.size()), 1000);
+  Counted::write_limit = 300;
+  Counted::fail_writes_after = 1;
+  EXPECT_EQ(platform::BufferedFlush(h), -1);
+  EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), 300);
+  Counted::write_limit = -1;
+  Counted::fail_writes_after = -1;
+  ASSERT_EQ(platform::BufferedWrite(h, "end", 3), 3);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  Bytes want(data.begin(), data.begin() + 300);
+  want.insert(want.end(), {'e', 'n', 'd'});
+  EXPECT_EQ(ReadFile(Path("out")), want);
+
+  // Found by the close: the close fails, the handle is gone all the same.
+  const int g = platform::BufferedOpen(Path("out2").c_str(), platform::kFileWrite | platform::kFileCreate);
+  ASSERT_GE(g, 0);
+  ASSERT_EQ(platform::BufferedWrite(g, "abc", 3), 3);
+  Counted::fail_writes_after = 0;
+  EXPECT_EQ(platform::BufferedClose(g), -1);
+  EXPECT_EQ(platform::LastFileError(), ENOSPC);
+  EXPECT_EQ(::fcntl(g, F_GETFD), -1);
+}
+
+TEST_F(Buffered, AFailedReadHandsOutWhatItHasAndFailsTheNextTime) {
+  const Bytes file = Pattern(kBuf + 10, 2);
+  WriteFile(Path("in"), file);
+  const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
+  ASSERT_GE(h, 0);
+  Bytes b(kBuf - 4);
+  ASSERT_EQ(platform::BufferedRead(h, b.data(), b.size()), static_cast<int64_t>(b.size()));
+  Counted::fail_reads = true;
+  EXPECT_EQ(platform::BufferedRead(h, b.data(), 8), 4);
+  EXPECT_EQ(std::memcmp(b.data(), file.data() + kBuf - 4, 4), 0);
+  EXPECT_EQ(platform::BufferedRead(h, b.data(), 8), -1);
+  EXPECT_EQ(platform::LastFileError(), EIO);
+  // Nothing was lost: once the file reads again, it goes on where it was.
+  Counted::fail_reads = false;
+  EXPECT_EQ(platform::BufferedRead(h, b.data(), 20), 10);
+  EXPECT_EQ(std::memcmp(b.data(), file.data() + kBuf, 10), 0);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+}
+
+// A pipe fed by the test: looking into it loses nothing, seeks stay inside
+// what was looked at.
+TEST_F(Buffered, LookingIntoAPipeLosesNoByte) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const Bytes data = Pattern(5000, 6);
+  // Two pieces, so that the look must wait for the second.
+  ASSERT_EQ(::write(fds[1], data.data(), 7), 7);
+  ASSERT_TRUE(platform::BufferedAttach(fds[0], platform::kFileRead));
+  const unsigned char* p = nullptr;
+  EXPECT_EQ(platform::BufferedPeek(fds[0], 4, &p), 4);
+  EXPECT_EQ(std::memcmp(p, data.data(), 4), 0);
+  ASSERT_EQ(::write(fds[1], data.data() + 7, data.size() - 7), static_cast<ssize_t>(data.size() - 7));
+  ::close(fds[1]);
+  EXPECT_EQ(platform::BufferedPeek(fds[0], 12, &p), 12);
+  EXPECT_EQ(std::memcmp(p, data.data(), 12), 0);
+  EXPECT_EQ(platform::BufferedSeek(fds[0], 0, platform::Whence::kCurrent), 0) << "looking moves nothing";
+  // A header read and the step back to its start, as a format test makes them.
+  unsigned char head[12];
+  ASSERT_EQ(platform::BufferedRead(fds[0], head, 12), 12);
+  EXPECT_EQ(platform::BufferedSeek(fds[0], 0, platform::Whence::kStart), 0);
+  // The pipe cannot go where the buffer does not reach.
+  EXPECT_EQ(platform::BufferedSeek(fds[0], 100000, platform::Whence::kStart), -1);
+  EXPECT_EQ(platform::LastFileError(), ESPIPE);
+  EXPECT_EQ(platform::BufferedSeek(fds[0], 0, platform::Whence::kEnd), -1);
+  EXPECT_EQ(platform::BufferedSeek(fds[0], 0, platform::Whence::kCurrent), 0);
+  Bytes got(data.size() + 10);
+  EXPECT_EQ(platform::BufferedRead(fds[0], got.data(), got.size()), static_cast<int64_t>(data.size()));
+  got.resize(data.size());
+  EXPECT_EQ(got, data);
+  // Past the end a look finds nothing more.
+  EXPECT_EQ(platform::BufferedPeek(fds[0], 1, &p), 0);
+  EXPECT_EQ(platform::BufferedClose(fds[0]), 0);
+}
+
+TEST_F(Buffered, ALookAtTheEndOfTheBufferMakesRoom) {
+  const Bytes file = Pattern(2 * kBuf, 8);
+  WriteFile(Path("in"), file);
+  const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
+  ASSERT_GE(h, 0);
+  Bytes b(kBuf - 3);
+  ASSERT_EQ(platform::BufferedRead(h, b.data(), b.size()), static_cast<int64_t>(b.size()));
+  const unsigned char* p = nullptr;
+  ASSERT_EQ(platform::BufferedPeek(h, 100, &p), 100);
+  EXPECT_EQ(std::memcmp(p, file.data() + kBuf - 3, 100), 0);
+  // A look asks for no more than a buffer.
+  EXPECT_EQ(platform::BufferedPeek(h, 3 * kBuf, &p), static_cast<int64_t>(kBuf));
+  EXPECT_EQ(std::memcmp(p, file.data() + kBuf - 3, kBuf), 0);
+  ASSERT_EQ(platform::BufferedRead(h, b.data(), 10), 10);
+  EXPECT_EQ(std::memcmp(b.data(), file.data() + kBuf - 3, 10), 0);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+}
+
+TEST_F(Buffered, HandlesBeyondTheBuffersAndWithoutThemPassStraightThrough) {
+  WriteFile(Path("f"), Pattern(100));
+  std::vector<int> handles;
+  for (int i = 0; i < 8; ++i) {
+    handles.push_back(platform::BufferedOpen(Path("f").c_str(), platform::kFileRead));
+    ASSERT_GE(handles.back(), 0);
+  }
+  // Every handle reads the file, buffered or not.
+  for (int h : handles) {
+    unsigned char b[100];
+    EXPECT_EQ(platform::BufferedRead(h, b, 100), 100);
+    EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), 100);
+  }
+  for (int h : handles) EXPECT_EQ(platform::BufferedClose(h), 0);
+
+  platform::SetFileBuffering(false);
+  const int h = platform::BufferedOpen(Path("g").c_str(), platform::kFileWrite | platform::kFileCreate);
+  platform::SetFileBuffering(true);
+  ASSERT_GE(h, 0);
+  Counted::writes = 0;
+  EXPECT_EQ(platform::BufferedWrite(h, "abc", 3), 3);
+  EXPECT_EQ(Counted::writes, 1) << "straight to the file";
+  EXPECT_EQ(platform::BufferedFlush(h), 0);
+  EXPECT_EQ(platform::BufferedClose(h), 0);
+  EXPECT_EQ(ReadFile(Path("g")), (Bytes{'a', 'b', 'c'}));
+}
+
+}  // namespace
