@@ -63,7 +63,7 @@ def save(fig, path):
     """As a PNG of 256 colours: a third of the size, and no visible change."""
     fig.canvas.draw()
     image = Image.frombuffer("RGBA", fig.canvas.get_width_height(), fig.canvas.buffer_rgba(), "raw", "RGBA", 0, 1)
-    image.convert("RGB").quantize(256).save(path, optimize=True)
+    image.convert("RGB").quantize(256, method=Image.Quantize.FASTOCTREE).save(path, optimize=True)
     plt.close(fig)
 
 
