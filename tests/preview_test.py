@@ -278,7 +278,7 @@ class Failures(unittest.TestCase):
         with open(fake, "w") as f:
             f.write("#!/bin/sh\necho 'Error -- Open, Module: vctool, Line: 745, Code: 2'\nexit 1\n")
         os.chmod(fake, 0o755)
-        run = run_preview([SPEECH, "--vctool", fake, "-o", "out"], cwd=self.dir)
+        run = run_preview([SPEECH, "--vctool", fake, "-o", "out"], cwd=self.dir)  # the last --vctool counts
         self.assertEqual(run.returncode, 1)
         self.assertRegex(run.stderr, r"^vctool-preview: vctool -c -2 .* failed: Error -- Open, Module: vctool, "
                                      r"Line: 745, Code: 2\n$")
