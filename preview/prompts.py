@@ -1,0 +1,110 @@
+"""The files of a preview that the vctool program writes: REZ RIFF prompts
+from the 7200 Hz reference, and their decoded versions raised to 22050 Hz
+with -i4. Also the few file forms written here directly."""
+import os
+import shutil
+import struct
+import subprocess
+import wave
+
+import numpy as np
+
+
+class ToolError(Exception):
+    """The program could not be found or refused a job; the message is one
+    line for people."""
+
+
+def find_tool(override, here):
+    """The vctool program: the override (option or VCTOOL_BIN), else the one
+    next to this program, else the first on PATH."""
+    if override:
+        if os.path.isfile(override) and os.access(override, os.X_OK):
+            return os.path.abspath(override)
+        raise ToolError("cannot run '%s': not an executable file" % override)
+    beside = os.path.join(here, "vctool")
+    if os.path.isfile(beside) and os.access(beside, os.X_OK):
+        return beside
+    found = shutil.which("vctool")
+    if found:
+        return os.path.abspath(found)
+    raise ToolError("cannot find the vctool program next to vctool-preview or on PATH; "
+                    "give it with --vctool or VCTOOL_BIN")
+
+
+def run_tool(tool, args, folder):
+    """Runs vctool in folder with relative names; returns its console text.
+    A failure becomes the program's own error line."""
+    try:
+        done = subprocess.run([tool] + args, cwd=folder, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, errors="replace")
+    except OSError as e:
+        raise ToolError("cannot run '%s': %s" % (tool, e.strerror)) from None
+    console = done.stdout + done.stderr
+    if done.returncode != 0:
+        lines = [l for l in console.splitlines() if l.startswith("Error --")]
+        why = lines[0] if lines else "exit status %d" % done.returncode
+        raise ToolError("vctool %s failed: %s" % (" ".join(args), why))
+    return done.stdout
+
+
+def versions(console):
+    """The program's and the codec's version numbers from its banner."""
+    found = {}
+    for line in console.splitlines():
+        for key, label in (("tool", "VCTOOL Version Number:"), ("codec", "D Version Number:")):
+            if line.startswith(label):
+                found[key] = line[len(label):].strip()
+    return found
+
+
+def compress(tool, folder, raw_name, bits, name):
+    """name.dat, a REZ RIFF file at bits per sample, from raw 16-bit samples."""
+    console = run_tool(tool, ["-c", "-%d" % bits, "-s" + raw_name, "-d" + name, "-r"], folder)
+    return name + ".dat", console
+
+
+def decompress_22050(tool, folder, prompt, name):
+    """name.wav: the prompt decoded and raised to 22050 Hz (-i4)."""
+    run_tool(tool, ["-s" + prompt, "-d" + name, "-r", "-i4"], folder)
+    return name + ".wav"
+
+
+def riff_data(path):
+    """The bytes of a RIFF WAVE file's data chunk."""
+    with open(path, "rb") as f:
+        head = f.read(12)
+        if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"WAVE":
+            raise ToolError("'%s' is not a RIFF WAVE file" % path)
+        while True:
+            chunk = f.read(8)
+            if len(chunk) < 8:
+                raise ToolError("'%s' has no data chunk" % path)
+            ident, size = chunk[:4], struct.unpack("<I", chunk[4:])[0]
+            if ident == b"data":
+                return f.read(size)
+            f.seek(size + (size & 1), os.SEEK_CUR)
+
+
+def prompt_words(path):
+    """The compressed words of a REZ RIFF file."""
+    data = riff_data(path)
+    return np.frombuffer(data[: len(data) // 2 * 2], dtype="<u2").astype(np.uint16)
+
+
+def write_raw(path, samples):
+    np.asarray(samples, dtype="<i2").tofile(path)
+
+
+def write_wav(path, samples, rate):
+    """A 16-bit mono PCM WAV."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(np.asarray(samples, dtype="<i2").tobytes())
+
+
+def wav_frames(path):
+    with wave.open(path, "rb") as w:
+        return w.getnframes()
