@@ -231,7 +231,8 @@ vctool_status vctool_decoder_process(vctool_decoder* decoder, const uint16_t* wo
     // The decoder always sees the next three words, though a silence record
     // may consume fewer.
     uint16_t w[kGroupWords];
-    for (unsigned i = 0; i < kGroupWords; ++i) w[i] = i < d.pending ? d.carry[i] : words[used + i - d.pending];
+    std::memcpy(w, d.carry, d.pending * sizeof(uint16_t));
+    std::memcpy(w + d.pending, words + used, (kGroupWords - d.pending) * sizeof(uint16_t));
     const uint32_t r = DecodeGroup(d.state, d.bits, w[0], w[1], w[2], samples + written);
     written += r >> 16;
     const unsigned consumed = r & 0xffff;

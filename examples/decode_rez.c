@@ -31,19 +31,21 @@ int main(int argc, char **argv) {
 
   unsigned char bytes[2 * 1000];
   uint16_t words[1000];
-  int16_t samples[8 * 1000]; /* 1000 words give at most 8000 samples */
+  int16_t samples[4096];
   size_t got;
   while ((got = fread(bytes, 2, 1000, in)) > 0) {
     for (size_t i = 0; i < got; ++i) words[i] = (uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    size_t used, written;
-    status = vctool_decoder_process(decoder, words, got, &used, samples, sizeof samples / sizeof samples[0],
-                                    &written);
-    if (status != VCTOOL_OK) return fail("decode", status);
-    for (size_t i = 0; i < written; ++i) {
-      const uint16_t v = (uint16_t)samples[i];
-      bytes[0] = (unsigned char)(v & 0xff);
-      bytes[1] = (unsigned char)(v >> 8);
-      fwrite(bytes, 2, 1, out);
+    /* The decoder takes what fits the room it is given; call again with the rest. */
+    for (size_t at = 0, used; at < got; at += used) {
+      size_t written;
+      status = vctool_decoder_process(decoder, words + at, got - at, &used, samples,
+                                      sizeof samples / sizeof samples[0], &written);
+      if (status != VCTOOL_OK) return fail("decode", status);
+      for (size_t i = 0; i < written; ++i) {
+        const uint16_t v = (uint16_t)samples[i];
+        const unsigned char le[2] = {(unsigned char)(v & 0xff), (unsigned char)(v >> 8)};
+        fwrite(le, 2, 1, out);
+      }
     }
   }
   vctool_decoder_destroy(decoder);
