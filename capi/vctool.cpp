@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "capi/objects.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/state.h"
@@ -56,14 +57,6 @@ const char* vctool_simd_level(void) { return platform::SimdLevelName(platform::S
 const char* vctool_simd_note(void) { return platform::SimdLevelNote().c_str(); }
 
 // ---- Encoder ----------------------------------------------------------------
-
-struct vctool_encoder {
-  CodecState state;
-  unsigned bits;
-  unsigned frame;       // samples per code group
-  unsigned pending;     // samples of the next frame held in carry
-  int16_t carry[24];
-};
 
 namespace {
 
@@ -141,17 +134,6 @@ size_t vctool_encoder_output_room(const vctool_encoder* encoder, size_t sample_c
 }
 
 // ---- Decoder ----------------------------------------------------------------
-
-struct vctool_decoder {
-  CodecState state;
-  unsigned bits;
-  unsigned group;        // samples of a whole code group
-  unsigned pending;      // words of the next group held in carry
-  uint16_t carry[2];
-  bool silenceEnabled;
-  vctool_silence_fn silenceCallback;
-  void* silenceUserData;
-};
 
 namespace {
 
@@ -257,17 +239,6 @@ size_t vctool_decoder_output_room(const vctool_decoder* decoder, size_t word_cou
 
 namespace {
 
-// What a conversion runs: its routine in the rows of ConverterKernels, and
-// its steps. A polyphase routine gives u outputs per d inputs; a symmetric
-// decimator gives one output after every input whose count since the reset
-// is due modulo d.
-struct Conversion {
-  ConverterFn ConverterKernels::*routine;
-  bool symmetric;
-  int u, d;
-  unsigned due;
-};
-
 constexpr Conversion kConversions[] = {
     {&ConverterKernels::interp144, false, 2, 1, 0},   {&ConverterKernels::interp211, false, 3, 1, 0},
     {&ConverterKernels::interp11025, false, 49, 32, 0}, {&ConverterKernels::interp22050, false, 49, 16, 0},
@@ -281,11 +252,6 @@ constexpr size_t kChunk = 4096;
 
 }  // namespace
 
-struct vctool_converter {
-  ConverterState state;
-  FilterVariant filters;
-  const Conversion* conversion;
-};
 
 namespace {
 

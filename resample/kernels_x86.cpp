@@ -27,6 +27,10 @@
 
 namespace resample_detail {
 
+// Each routine is flattened: the routines of both filter variants share this
+// file, and the compiler's budget for growing it would otherwise leave some
+// of the small steps below as calls on every group of outputs.
+//
 // Each set of kernels provides what the frames of vectorframes.h ask for:
 // - kGroup, the number of outputs that share one reduction;
 // - HalveReversed(src, end, n): src[i] >> 1 to end[-1 - i], so the line runs
@@ -69,13 +73,13 @@ struct Kernels {
   static constexpr int kGroup = 4;
 
   template <int U, int D, int T, int Shift>
-  static uint16_t Polyphase(ConverterState& s, const int16_t* rows, const int16_t* source, int16_t* destination,
+  [[gnu::flatten]] static uint16_t Polyphase(ConverterState& s, const int16_t* rows, const int16_t* source, int16_t* destination,
                             uint16_t count) {
     return PolyphaseFrame<Kernels, U, D, T, Shift>(s, rows, source, destination, count);
   }
 
   template <unsigned D, unsigned Due, bool Wide>
-  static uint16_t Symmetric(ConverterState& s, const int16_t* coefs, const int16_t* source, int16_t* destination,
+  [[gnu::flatten]] static uint16_t Symmetric(ConverterState& s, const int16_t* coefs, const int16_t* source, int16_t* destination,
                             uint16_t count) {
     return SymmetricFrame<Kernels, D, Due, Wide>(s, coefs, source, destination, count);
   }
@@ -223,13 +227,13 @@ struct Kernels {
   static constexpr int kGroup = 8;
 
   template <int U, int D, int T, int Shift>
-  static uint16_t Polyphase(ConverterState& s, const int16_t* rows, const int16_t* source, int16_t* destination,
+  [[gnu::flatten]] static uint16_t Polyphase(ConverterState& s, const int16_t* rows, const int16_t* source, int16_t* destination,
                             uint16_t count) {
     return PolyphaseFrame<Kernels, U, D, T, Shift>(s, rows, source, destination, count);
   }
 
   template <unsigned D, unsigned Due, bool Wide>
-  static uint16_t Symmetric(ConverterState& s, const int16_t* coefs, const int16_t* source, int16_t* destination,
+  [[gnu::flatten]] static uint16_t Symmetric(ConverterState& s, const int16_t* coefs, const int16_t* source, int16_t* destination,
                             uint16_t count) {
     return SymmetricFrame<Kernels, D, Due, Wide>(s, coefs, source, destination, count);
   }
