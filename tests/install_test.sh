@@ -27,6 +27,12 @@ soname=$(objdump -p "$prefix/$libdir/libvctool.so" | awk '/SONAME/ {print $2}')
 # Only the C API leaves the shared library.
 exported=$(nm -D --defined-only "$prefix/$libdir/libvctool.so" | awk '{print $3}' | grep -v '^vctool_' || true)
 [ -z "$exported" ] || { echo "exported beyond the C API: $exported"; exit 1; }
+# It prints nothing, touches no file and reads no environment variable but
+# VCTOOL_SIMD: none of the calls that would is even linked.
+imported=$(nm -D --undefined-only "$prefix/$libdir/libvctool.so" | awk '{sub(/@.*/, "", $2); print $2}')
+forbidden=$(grep -xE '(f|v|vf|s|sn|d)?printf|f?puts|putchar|fputc|fwrite|write|f?open(64)?|creat|fdopen|read|fread|unlink|remove|rename|mkstemp|setenv|putenv|perror|__printf_chk|__fprintf_chk' \
+  <<<"$imported" || true)
+[ -z "$forbidden" ] || { echo "the library calls $forbidden"; exit 1; }
 
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 cflags=$(pkg-config --cflags vctool)
