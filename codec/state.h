@@ -1,9 +1,11 @@
-// The voice codec's single state, its constant tables and its set-up.
+// The voice codec's state, its constant tables and its set-up.
 //
-// One state is shared by the encoder and the decoder: the encoder runs the
-// decoder's reconstruction on it, so encoding and decoding never interleave.
+// One state serves an encoder or a decoder: the encoder runs the decoder's
+// reconstruction on its own state. The program has one state, gCodec, shared
+// by its encoder and decoder, so its encoding and decoding never interleave;
+// the library gives every encoder and decoder object a state of its own.
 //
-// The codec and the sample-rate converter together are "module D", built in a
+// The codec and the sample-rate converter together are "module D", in a
 // long- and a short-filter variant that differ in the converter's filters and
 // in the codec's version word. Their entry points and state keep the module's
 // own upper-case names, built from these parts:

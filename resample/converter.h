@@ -1,5 +1,5 @@
-// The sample-rate converter's single state, shared by every interpolator and
-// decimator, and its initialisation.
+// The sample-rate converter's state, the same for every interpolator and
+// decimator and for both filter variants, and its initialisation.
 //
 // The converter belongs to module D with the codec (codec/state.h explains
 // the HL prefix). Its names are built from these parts:
