@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,6 +182,24 @@ TEST(Converter, RoomIsExactAndResetRepeats) {
       EXPECT_TRUE(again == whole);
       vctool_converter_destroy(c);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The library records the note on a VCTOOL_SIMD it cannot follow and prints
+// nothing; CTest runs this once with the variable set to a bogus value.
+TEST(SimdNote, RecordedForABogusLevelOnly) {
+  const char* asked = std::getenv("VCTOOL_SIMD");
+  const std::string note = vctool_simd_note();
+  if (asked == nullptr || std::string(asked) == "portable" || std::string(asked) == "sse41" ||
+      std::string(asked) == "avx2") {
+    EXPECT_EQ(note, "") << "VCTOOL_SIMD=" << (asked ? asked : "(unset)");
+  } else {
+    EXPECT_EQ(note, std::string("vctool: VCTOOL_SIMD=") + asked + " is not portable, sse41 or avx2; running " +
+                        vctool_simd_level());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -243,5 +244,15 @@ INSTANTIATE_TEST_SUITE_P(Operations, LibraryMatchesProgram,
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// The programs print on standard error the note the library only records.
+TEST(SimdNote, TheProgramPrintsIt) {
+  const TempDir dir;
+  ::setenv("VCTOOL_SIMD", "fastest", 1);
+  const testing_support::RunResult run = RunProgram(VCTOOL_BIN, {"-t", "-dtone.raw"}, dir.path());
+  ::unsetenv("VCTOOL_SIMD");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("vctool: VCTOOL_SIMD=fastest is not portable, sse41 or avx2; running ", 0), 0u) << run.out;
+}
 
 }  // namespace
