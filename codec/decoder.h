@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "codec/state.h"
+
 // Silence-marker words by bits per sample. A recognised marker and its count
 // word make a silence record. This program's encoder never writes records and
 // its decompress operation keeps recognition off; their decoding stays as
@@ -15,13 +17,19 @@ inline constexpr uint16_t SLMARK2 = 0x13ec;
 inline constexpr uint16_t SLMARK3 = 0x23de;
 inline constexpr uint16_t SLMARK4 = 0xc11c;
 
-// Decodes one code given by its step multiplier M and level L; returns the
-// output sample.
-int16_t HLDECOMONE(int16_t M, int16_t L);
+// Decodes one code given by its step multiplier M and level L on s; returns
+// the output sample.
+int16_t DecodeOne(CodecState& s, int16_t M, int16_t L);
 
-// Decode at most one code group. The caller always passes the next three
-// unconsumed words. Result: samples written to out in the high half, words
-// consumed (1..3) in the low half. out has room for 24, 16 or 12 samples.
+// Decodes at most one code group of bitsPerSample (2, 3 or 4) bits per code
+// on s. The caller always passes the next three unconsumed words. Result:
+// samples written to out in the high half, words consumed (1..3) in the low
+// half. out has room for 24, 16 or 12 samples.
+uint32_t DecodeGroup(CodecState& s, unsigned bitsPerSample, uint16_t word0, uint16_t word1, uint16_t word2,
+                     int16_t* out);
+
+// The legacy entry points: the same on the program's state gCodec.
+int16_t HLDECOMONE(int16_t M, int16_t L);
 uint32_t HLDECOM2BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);
 uint32_t HLDECOM3BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);
 uint32_t HLDECOM4BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);

@@ -12,19 +12,19 @@
 namespace {
 
 template <unsigned Bits>
-uint16_t EncodeOne(int16_t x) {
+uint16_t EncodeOne(CodecState& s, int16_t x) {
   using Md = CodecMode<Bits>;
   constexpr unsigned K = kThresholds<Bits>;
 
-  gCodec.COMSAMPLE = x;
-  const Prediction p = PredictFrom(gCodec.COMPREV);
-  gCodec.COMPRED = p.prediction;
+  s.COMSAMPLE = x;
+  const Prediction p = PredictFrom(s, s.COMPREV);
+  s.COMPRED = p.prediction;
   const int32_t e = PredictionError(x, p.emphasised);
-  gCodec.COMPREV = x;
+  s.COMPREV = x;
 
   // Thresholds scale with the step before this sample's adaptation, as the
   // decoder's inverse quantiser does. Reaching a threshold exactly counts.
-  const int16_t old = gCodec.STEPSIZE;
+  const int16_t old = s.STEPSIZE;
   const int32_t mag = e < 0 ? -e : e;
   unsigned m = 1;
   for (unsigned j = 0; j < K; ++j) {
@@ -32,18 +32,18 @@ uint16_t EncodeOne(int16_t x) {
     ++m;
   }
   const uint16_t code = CodeOf<Bits>(e, m);
-  gCodec.COMCODE = code;
+  s.COMCODE = code;
 
-  const int16_t dq = AdaptStep(Md::steps[code], Md::levels[code]);
+  const int16_t dq = AdaptStep(s, Md::steps[code], Md::levels[code]);
   // The encoder reconstructs with a 16-bit sum; the decoder's accumulator
   // differs only when a partial sum of the prediction saturated.
-  UpdatePredictor(fixp::AddSat(gCodec.COMPRED, dq), dq);
+  UpdatePredictor(s, fixp::AddSat(s.COMPRED, dq), dq);
   return code;
 }
 
 template <unsigned Bits>
-uint32_t EncodeGroup(const int16_t* in, uint16_t* out) {
-  const uint64_t g = KernelsOfDepth<Bits>(CodecKernelsInUse()).frame(in);
+uint32_t EncodeGroup(CodecState& s, const int16_t* in, uint16_t* out) {
+  const uint64_t g = KernelsOfDepth<Bits>(CodecKernelsFor(s)).frame(s, in);
   out[0] = static_cast<uint16_t>(g);
   out[1] = static_cast<uint16_t>(g >> 16);
   out[2] = static_cast<uint16_t>(g >> 32);
@@ -56,24 +56,32 @@ namespace codec_portable {
 
 // Encodes 48 / Bits samples into one code group, code j at bit Bits * j.
 template <unsigned Bits>
-uint64_t Encode(const int16_t* in) {
+uint64_t Encode(CodecState& s, const int16_t* in) {
   uint64_t g = 0;
   [&]<unsigned... J>(std::integer_sequence<unsigned, J...>) {
-    ((g |= uint64_t{EncodeOne<Bits>(in[J])} << (Bits * J)), ...);
+    ((g |= uint64_t{EncodeOne<Bits>(s, in[J])} << (Bits * J)), ...);
   }(std::make_integer_sequence<unsigned, kCodesPerGroup<Bits>>{});
   return g;
 }
 
-template uint64_t Encode<2>(const int16_t*);
-template uint64_t Encode<3>(const int16_t*);
-template uint64_t Encode<4>(const int16_t*);
+template uint64_t Encode<2>(CodecState&, const int16_t*);
+template uint64_t Encode<3>(CodecState&, const int16_t*);
+template uint64_t Encode<4>(CodecState&, const int16_t*);
 
 }  // namespace codec_portable
 
-uint16_t HLCOMONE2BPS(int16_t x) { return EncodeOne<2>(x); }
-uint16_t HLCOMONE3BPS(int16_t x) { return EncodeOne<3>(x); }
-uint16_t HLCOMONE4BPS(int16_t x) { return EncodeOne<4>(x); }
+uint32_t EncodeFrame(CodecState& s, unsigned bitsPerSample, const int16_t* in, uint16_t* out) {
+  switch (bitsPerSample) {
+    case 2: return EncodeGroup<2>(s, in, out);
+    case 3: return EncodeGroup<3>(s, in, out);
+    default: return EncodeGroup<4>(s, in, out);
+  }
+}
 
-uint32_t HLCOM2BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<2>(in, out); }
-uint32_t HLCOM3BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<3>(in, out); }
-uint32_t HLCOM4BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<4>(in, out); }
+uint16_t HLCOMONE2BPS(int16_t x) { return EncodeOne<2>(gCodec, x); }
+uint16_t HLCOMONE3BPS(int16_t x) { return EncodeOne<3>(gCodec, x); }
+uint16_t HLCOMONE4BPS(int16_t x) { return EncodeOne<4>(gCodec, x); }
+
+uint32_t HLCOM2BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<2>(gCodec, in, out); }
+uint32_t HLCOM3BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<3>(gCodec, in, out); }
+uint32_t HLCOM4BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<4>(gCodec, in, out); }

@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+#include "codec/state.h"
+
+// Encodes one frame of 24, 16 or 12 samples at bitsPerSample (2, 3 or 4)
+// bits per code on s into three words. Result: words written (3) in the high
+// half, samples consumed in the low half.
+uint32_t EncodeFrame(CodecState& s, unsigned bitsPerSample, const int16_t* in, uint16_t* out);
+
+// The legacy entry points, on the program's state gCodec.
 // Encode one sample; returns its code (0..3, 0..7 or 0..15).
 uint16_t HLCOMONE2BPS(int16_t x);
 uint16_t HLCOMONE3BPS(int16_t x);

@@ -11,22 +11,14 @@ namespace {
 // The portable lanes: the scalar primitives, lane by lane. The steps that
 // work on the predictor run the codec's own routines on a scratch state
 // whose ring starts at position 0, so that PZHIST[i] is H_i.
-class ScratchState {
- public:
-  ScratchState(const int16_t* c, const int16_t* h) : saved_(gCodec) {
-    for (unsigned i = 0; i < 8; ++i) {
-      gCodec.PZTABLE[i] = c[i];
-      gCodec.PZHIST[i] = h[i];
-    }
-    gCodec.PZINDEX = 0;
+CodecState ScratchState(const int16_t* c, const int16_t* h) {
+  CodecState s{};
+  for (unsigned i = 0; i < 8; ++i) {
+    s.PZTABLE[i] = c[i];
+    s.PZHIST[i] = h[i];
   }
-  ~ScratchState() { gCodec = saved_; }
-  ScratchState(const ScratchState&) = delete;
-  ScratchState& operator=(const ScratchState&) = delete;
-
- private:
-  CodecState saved_;
-};
+  return s;
+}
 
 void Rounded(const int16_t* a, const int16_t* b, int16_t* r) {
   for (unsigned i = 0; i < 8; ++i) r[i] = fixp::R(a[i], b[i]);
@@ -45,36 +37,33 @@ void NextSteps(const int16_t* m, const int16_t* old, int16_t stepMax, int16_t* r
 }
 
 void AdaptSteps(const int16_t* m, const int16_t* l, const int16_t* old, int16_t stepMax, int16_t* dq, int16_t* step) {
-  const CodecState saved = gCodec;
-  gCodec.STEPMAX = stepMax;
+  CodecState s{};
+  s.STEPMAX = stepMax;
   for (unsigned i = 0; i < 8; ++i) {
-    gCodec.STEPSIZE = old[i];
-    dq[i] = AdaptStep(m[i], l[i]);
-    step[i] = gCodec.STEPSIZE;
+    s.STEPSIZE = old[i];
+    dq[i] = AdaptStep(s, m[i], l[i]);
+    step[i] = s.STEPSIZE;
   }
-  gCodec = saved;
 }
 
 void Reconstructed(const int16_t* c, const int16_t* h, int16_t dq, int16_t last, int16_t* sr, int16_t* out) {
-  const ScratchState scratch(c, h);
-  const Reconstruction r = ReconstructFrom(dq, last);
+  const Reconstruction r = ReconstructFrom(ScratchState(c, h), dq, last);
   *sr = r.sr;
   *out = r.out;
 }
 
 void Predicted(const int16_t* c, const int16_t* h, int16_t prev, int16_t* prediction, int16_t* emphasised) {
-  const ScratchState scratch(c, h);
-  const Prediction p = PredictFrom(prev);
+  const Prediction p = PredictFrom(ScratchState(c, h), prev);
   *prediction = p.prediction;
   *emphasised = p.emphasised;
 }
 
 void Updated(int16_t* c, int16_t* h, int16_t sr, int16_t dq) {
-  const ScratchState scratch(c, h);
-  UpdatePredictor(sr, dq);
+  CodecState s = ScratchState(c, h);
+  UpdatePredictor(s, sr, dq);
   for (unsigned i = 0; i < 8; ++i) {
-    c[i] = gCodec.PZTABLE[i];
-    h[i] = gCodec.PZHIST[(gCodec.PZINDEX + i) & 7u];
+    c[i] = s.PZTABLE[i];
+    h[i] = s.PZHIST[(s.PZINDEX + i) & 7u];
   }
 }
 

@@ -1,10 +1,12 @@
 // The codec's kernels, one row per instruction-set level (platform/cpu.h).
 //
 // The group entry points decode and encode through the row of the level in
-// use. The portable row is the reference: it runs the per-sample routines
-// HLDECOMONE and HLCOMONE2BPS.. on the shared state. The x86 rows
-// (kernels_x86.cpp) keep the state in vector registers for a whole call and
-// give the same output bits and leave the same state.
+// use. Every kernel works on the codec state it is given and on nothing
+// else, so kernels on different states may run at once. The portable row is
+// the reference: it runs the per-sample routines DecodeOne and EncodeOne on
+// the state. The x86 rows (kernels_x86.cpp) keep the state in vector
+// registers for a whole call and give the same output bits and leave the
+// same state.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,10 @@
 
 // Decodes a run of codes of one depth, code 0 in the lowest bits of codes,
 // into out[0], out[1], ...; the run's length is the kernel's own.
-using DecodeKernel = void (*)(uint64_t codes, int16_t* out);
+using DecodeKernel = void (*)(CodecState& s, uint64_t codes, int16_t* out);
 // Encodes one frame of samples into its 48-bit code group, code j at bit
 // Bits * j.
-using EncodeKernel = uint64_t (*)(const int16_t* in);
+using EncodeKernel = uint64_t (*)(CodecState& s, const int16_t* in);
 
 // What the entry points of one depth call: the decoder for a whole group and
 // for each of the three runs a silence marker may cut it into, and the
@@ -73,12 +75,12 @@ constexpr const DepthKernels& KernelsOfDepth(const CodecKernels& k) {
 // The row of a level.
 const CodecKernels& CodecKernelsOf(platform::SimdLevel level);
 
-// The row an entry point runs, read once per call: the level in use, or the
-// portable row for a state the vector kernels do not take. They rely on what
-// every set-up and every sample leave behind, a step and a step limit of at
-// least STEPMIN, so that every scaled threshold is positive.
-inline const CodecKernels& CodecKernelsInUse() {
-  if (gCodec.STEPSIZE < STEPMIN || gCodec.STEPMAX < STEPMIN) return CodecKernelsOf(platform::SimdLevel::kPortable);
+// The row an entry point runs on s, read once per call: the level in use, or
+// the portable row for a state the vector kernels do not take. They rely on
+// what every set-up and every sample leave behind, a step and a step limit
+// of at least STEPMIN, so that every scaled threshold is positive.
+inline const CodecKernels& CodecKernelsFor(const CodecState& s) {
+  if (s.STEPSIZE < STEPMIN || s.STEPMAX < STEPMIN) return CodecKernelsOf(platform::SimdLevel::kPortable);
   return CodecKernelsOf(platform::SimdLevelInUse());
 }
 
@@ -92,7 +94,7 @@ extern const CodecKernels kVex128CodecKernels;
 // The portable kernels, defined next to the per-sample routines they run.
 namespace codec_portable {
 template <unsigned Bits, unsigned Count>
-void Decode(uint64_t codes, int16_t* out);
+void Decode(CodecState& s, uint64_t codes, int16_t* out);
 template <unsigned Bits>
-uint64_t Encode(const int16_t* in);
+uint64_t Encode(CodecState& s, const int16_t* in);
 }  // namespace codec_portable

@@ -67,7 +67,8 @@ struct alignas(16) Constants {
 };
 
 // The step limit of the current call, as the kernels read it: STEPMAX in
-// every lane, and STEPMAX in lane 1 with no limit elsewhere.
+// every lane, and STEPMAX in lane 1 with no limit elsewhere. Each call keeps
+// its own on the stack, so calls on different states never share it.
 struct alignas(16) StepLimits {
   int16_t all[8];
   int16_t second[8];
@@ -102,10 +103,9 @@ constexpr Constants MakeConstants() {
 // Writable, though nothing writes it, and of types with external linkage, so
 // that the compiler reads the lanes from memory: values it could see through
 // it rebuilds from immediates in registers, three instructions each time.
+// Only read: calls on any number of threads share it safely.
 extern Constants gConst;
 alignas(16) Constants gConst = MakeConstants();
-extern StepLimits gStepLimits;
-alignas(16) StepLimits gStepLimits;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Adaptive two-pole six-zero predictor on the shared codec state.
+// Adaptive two-pole six-zero predictor on a codec state.
 //
 // Per sample the order is fixed: XPZCALC on the ring left by the previous
 // sample, then PZPRED with this sample's quantised difference on the same
@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "codec/state.h"
 
 // Leak shared by all eight coefficients, 0.98 in Q15. Against the gains below
 // it holds the pole coefficients within +-19636 and the zero coefficients
@@ -17,8 +19,13 @@ inline constexpr int16_t kZeroGain = 197;
 
 // start * 65536 plus the eight doubled products c_i * H_i, saturating after
 // every addition. Reads the coefficients and the ring; changes nothing.
-int32_t XPZCALC(int16_t start);
+int32_t XPZCALC(const CodecState& s, int16_t start);
 // Leaky sign-sign update of the eight coefficients from dq and the ring.
-void PZPRED(int16_t dq);
+void PZPRED(CodecState& s, int16_t dq);
 // Makes sr the newest reconstructed value and dq the newest difference.
-void PushRing(int16_t sr, int16_t dq);
+void PushRing(CodecState& s, int16_t sr, int16_t dq);
+
+// The same on the program's state gCodec.
+inline int32_t XPZCALC(int16_t start) { return XPZCALC(gCodec, start); }
+inline void PZPRED(int16_t dq) { PZPRED(gCodec, dq); }
+inline void PushRing(int16_t sr, int16_t dq) { PushRing(gCodec, sr, dq); }

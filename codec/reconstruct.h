@@ -21,9 +21,9 @@ inline int16_t NextStep(int16_t M, int16_t old, int16_t stepMax) {
 // Adapts STEPSIZE by the code's multiplier M (Q13) and returns the quantised
 // difference for the code's level L (Q13 of the step). The difference uses the
 // step from before the adaptation.
-inline int16_t AdaptStep(int16_t M, int16_t L) {
-  const int16_t old = gCodec.STEPSIZE;
-  gCodec.STEPSIZE = NextStep(M, old, gCodec.STEPMAX);
+inline int16_t AdaptStep(CodecState& s, int16_t M, int16_t L) {
+  const int16_t old = s.STEPSIZE;
+  s.STEPSIZE = NextStep(M, old, s.STEPMAX);
   return fixp::S(L, old);
 }
 
@@ -35,10 +35,10 @@ struct Reconstruction {
   int16_t sr;
   int16_t out;
 };
-inline Reconstruction ReconstructFrom(int16_t dq, int16_t last) {
+inline Reconstruction ReconstructFrom(const CodecState& s, int16_t dq, int16_t last) {
   // Starting the accumulator from dq makes its high half the reconstructed
   // value without a separate 16-bit sum.
-  int32_t acc = XPZCALC(dq);
+  int32_t acc = XPZCALC(s, dq);
   const int16_t sr = fixp::AccHigh(acc);
   acc = fixp::AccAdd(acc, fixp::T(kEmphasis, last));
   return {sr, fixp::AccHigh(acc)};
@@ -51,8 +51,8 @@ struct Prediction {
   int16_t prediction;
   int16_t emphasised;
 };
-inline Prediction PredictFrom(int16_t prev) {
-  int32_t acc = XPZCALC(0);
+inline Prediction PredictFrom(const CodecState& s, int16_t prev) {
+  int32_t acc = XPZCALC(s, 0);
   const int16_t prediction = fixp::AccHigh(acc);
   acc = fixp::AccAdd(acc, fixp::T(kEmphasis, prev));
   return {prediction, fixp::AccHigh(acc)};
@@ -60,7 +60,7 @@ inline Prediction PredictFrom(int16_t prev) {
 
 // Adapts the coefficients to dq on the ring as the prediction saw it, then
 // records sr and dq for the next sample.
-inline void UpdatePredictor(int16_t sr, int16_t dq) {
-  PZPRED(dq);
-  PushRing(sr, dq);
+inline void UpdatePredictor(CodecState& s, int16_t sr, int16_t dq) {
+  PZPRED(s, dq);
+  PushRing(s, sr, dq);
 }

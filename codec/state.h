@@ -1,9 +1,11 @@
-// The voice codec's single state, its constant tables and its set-up.
+// The voice codec's state, its constant tables and its set-up.
 //
-// One state is shared by the encoder and the decoder: the encoder runs the
-// decoder's reconstruction on it, so encoding and decoding never interleave.
+// One state serves an encoder or a decoder: the encoder runs the decoder's
+// reconstruction on its own state. The program has one state, gCodec, shared
+// by its encoder and decoder, so its encoding and decoding never interleave;
+// the library gives every encoder and decoder object a state of its own.
 //
-// The codec and the sample-rate converter together are "module D", built in a
+// The codec and the sample-rate converter together are "module D", in a
 // long- and a short-filter variant that differ in the converter's filters and
 // in the codec's version word. Their entry points and state keep the module's
 // own upper-case names, built from these parts:
@@ -31,6 +33,8 @@
 
 // Silence callback: receives the run length of a recognised silence record.
 using SilenceCallbackFn = void (*)(uint16_t count);
+// The same with the caller's context, for codec states a library user owns.
+using SilenceHandlerFn = void (*)(void* context, uint16_t count);
 
 struct CodecState {
   int16_t PZTABLE[8];  // predictor coefficients c0..c7, Q15; never reset
@@ -47,9 +51,14 @@ struct CodecState {
   int16_t COMPREV;     // encoder: previous input sample (pre-emphasis memory)
   int16_t COMPRED;     // encoder: high half of the prediction, sample units
   uint16_t COMCODE;    // encoder: the code chosen for the current sample
+  SilenceHandlerFn silenceHandler;  // when set, called with silenceContext in place of SLCALLBACK
+  void* silenceContext;             // the handler's context, passed back unchanged
 };
 
-// The one codec state of the program; all zero at start, callback SLDUMMY.
+// The program's codec state, the one the legacy entry points below work on;
+// all zero at start, callback SLDUMMY. Any number of other states may live
+// beside it: every routine that takes a CodecState touches that state only,
+// so states on different threads never meet.
 extern CodecState gCodec;
 
 // The lowest step, and the step after every reset.
@@ -79,12 +88,32 @@ inline constexpr int16_t THRESHTAB4[7] = {2115, 4280, 6550, 9003, 11772, 15106, 
 
 // Resets the adaptive state: history, ring position, step, de-emphasis
 // memory, pending silence. Coefficients, step limit and callback stay.
+void ResetAdaptation(CodecState& s);
+// Prepares s for decoding. enable switches silence-marker recognition.
+void PrepareDecoder(CodecState& s, int16_t enable, int16_t bitsPerSample, SilenceCallbackFn callback);
+// Prepares s for encoding; the encoder's loop never recognises silence markers.
+void PrepareEncoder(CodecState& s, int16_t bitsPerSample);
+// Reports a recognised silence record of count samples to s's callback.
+inline void ReportSilence(const CodecState& s, uint16_t count) {
+  if (s.silenceHandler != nullptr) {
+    s.silenceHandler(s.silenceContext, count);
+  } else if (s.SLCALLBACK != nullptr) {
+    s.SLCALLBACK(count);
+  }
+}
+
+// The legacy set-up entry points, on gCodec. None of them clears PZTABLE:
+// the program's coefficients start at zero and carry over every
+// initialisation.
 void HLDECOMRESET();
-// Prepares the decoder. enable switches silence-marker recognition.
 void HLDECOMINIT(int16_t enable, int16_t bitsPerSample, SilenceCallbackFn callback);
-// Prepares the encoder; its loop never recognises silence markers.
 void HLCOMINIT(int16_t bitsPerSample);
 // The default silence callback: ignores the count.
 void SLDUMMY(uint16_t count);
-// The codec's version word: 0x151 (long-filter variant) or 0x150 (short).
+// The codec's version word: 0x151 for the long-filter variant of module D,
+// 0x150 for the short one. The codec itself is the same in both; the word is
+// defined by codec/version.cpp, built once per variant, and a program gets
+// the one of the variant it links.
 uint16_t HLVERADPCM();
+inline constexpr uint16_t kVersionWordLongFilters = 0x151;
+inline constexpr uint16_t kVersionWordShortFilters = 0x150;

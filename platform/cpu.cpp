@@ -1,6 +1,5 @@
 #include "platform/cpu.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,10 +23,10 @@ SimdLevel Probe() {
 #endif
 }
 
-SimdLevel FromEnvironment() {
-  const SimdChoice choice = ChooseSimdLevel(std::getenv("VCTOOL_SIMD"), BestSimdLevel());
-  if (!choice.note.empty()) std::fprintf(stderr, "%s\n", choice.note.c_str());
-  return choice.level;
+// The choice of the environment, made once.
+const SimdChoice& EnvironmentChoice() {
+  static const SimdChoice choice = ChooseSimdLevel(std::getenv("VCTOOL_SIMD"), BestSimdLevel());
+  return choice;
 }
 
 }  // namespace
@@ -53,13 +52,15 @@ SimdChoice ChooseSimdLevel(const char* request, SimdLevel best) {
                     SimdLevelName(best)};
 }
 
+const std::string& SimdLevelNote() { return EnvironmentChoice().note; }
+
 bool UseSimdLevel(SimdLevel level) {
   if (!SimdLevelRuns(level)) return false;
-  gSimdLevel = level;
+  gSimdLevel.store(level, std::memory_order_relaxed);
   return true;
 }
 
 // Zero, the portable level, until this initialiser has run.
-SimdLevel gSimdLevel = FromEnvironment();
+std::atomic<SimdLevel> gSimdLevel{EnvironmentChoice().level};
 
 }  // namespace platform

@@ -5,11 +5,13 @@
 // as the reference that the other rows reproduce bit for bit, and reads the
 // row of the level in use. The environment variable VCTOOL_SIMD
 // (portable, sse41 or avx2) asks for a level; a level the processor lacks,
-// or a value that names none, falls back to the best level it runs, with a
-// one-line note on standard error. Tests and benchmarks change the level in
-// process.
+// or a value that names none, falls back to the best level it runs, and a
+// one-line note for people is recorded (SimdLevelNote): the programs print
+// it on standard error, the library hands it to whoever asks. Nothing here
+// prints. Tests and benchmarks change the level in process.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -63,10 +65,15 @@ struct SimdChoice {
 };
 SimdChoice ChooseSimdLevel(const char* request, SimdLevel best);
 
+// The note for people from the start-up choice of VCTOOL_SIMD, empty when
+// the value was followed as it stands or not set.
+const std::string& SimdLevelNote();
+
 // The level in use. Start-up sets it from the probe and VCTOOL_SIMD; until
-// then it reads portable, which is always right, only slower.
-extern SimdLevel gSimdLevel;
-inline SimdLevel SimdLevelInUse() { return gSimdLevel; }
+// then it reads portable, which is always right, only slower. Atomic, so
+// that a test may change it while other threads run kernels.
+extern std::atomic<SimdLevel> gSimdLevel;
+inline SimdLevel SimdLevelInUse() { return gSimdLevel.load(std::memory_order_relaxed); }
 // Makes every kernel run at level from the next call on. A level the
 // processor lacks is refused (false) and the level stays as it was.
 bool UseSimdLevel(SimdLevel level);

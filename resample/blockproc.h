@@ -44,7 +44,8 @@ inline void StoreHalved(ConverterState& s, int16_t sample) {
 // the newest T samples go back into the ring exactly where storing them one
 // by one would have put them.
 template <int U, int D, int T, int Shift>
-uint16_t PolyphaseBlock(const int16_t* table, const int16_t* source, int16_t* destination, uint16_t count) {
+uint16_t PolyphaseBlock(ConverterState& s, const int16_t* table, const int16_t* source, int16_t* destination,
+                        uint16_t count) {
   static_assert(T % 2 == 0 && (T & (T - 1)) == 0 && T <= 64, "a power-of-two ring within INTERPLINE");
   constexpr unsigned kMask = T - 1;
   constexpr int kHalf = T / 2;
@@ -52,7 +53,6 @@ uint16_t PolyphaseBlock(const int16_t* table, const int16_t* source, int16_t* de
   constexpr int kWindow = T + 256;      // the line plus up to 256 new samples
 
   if (count == 0) return 0;
-  ConverterState& s = gConverter;
   int16_t window[kWindow];
   for (int m = 0; m < T; ++m) window[T - 1 - m] = s.INTERPLINE[(s.INTERPPOS + m) & kMask];
   int newest = T - 1;  // window index of x[0]
@@ -99,9 +99,9 @@ done:
 // count is tested as an unsigned 16-bit value so that its low bits stay
 // right once it passes 32767.
 template <unsigned DueMask, unsigned DueValue>
-uint16_t SymmetricBlock(const int16_t* table, const int16_t* source, int16_t* destination, uint16_t count) {
+uint16_t SymmetricBlock(ConverterState& s, const int16_t* table, const int16_t* source, int16_t* destination,
+                        uint16_t count) {
   constexpr unsigned kMask = kSymmetricTaps - 1;
-  ConverterState& s = gConverter;
   uint16_t counter = static_cast<uint16_t>(s.INTERPPHASE);
   int16_t* out = destination;
   for (const int16_t* const end = source + count; source != end; ++source) {

@@ -2,16 +2,20 @@
 
 ConverterState gConverter = {{}, 0, 0};
 
-void HLINTERPINIT() {
-  for (int16_t& w : gConverter.INTERPLINE) w = 0;
-  gConverter.INTERPPOS = 0;
-  gConverter.INTERPPHASE = 0;
+void ResetConverter(ConverterState& s) {
+  for (int16_t& w : s.INTERPLINE) w = 0;
+  s.INTERPPOS = 0;
+  s.INTERPPHASE = 0;
 }
 
-uint16_t HLINTERPCHECK() {
-  constexpr uint16_t kWords = sizeof gConverter.INTERPLINE / sizeof gConverter.INTERPLINE[0];
+uint16_t LineCheck(const ConverterState& s) {
+  constexpr uint16_t kWords = sizeof s.INTERPLINE / sizeof s.INTERPLINE[0];
   for (uint16_t i = 0; i < kWords; ++i) {
-    if (gConverter.INTERPLINE[i] != 0) return static_cast<uint16_t>(kWords - 1 - i);
+    if (s.INTERPLINE[i] != 0) return static_cast<uint16_t>(kWords - 1 - i);
   }
   return 0;
 }
+
+void HLINTERPINIT() { ResetConverter(gConverter); }
+
+uint16_t HLINTERPCHECK() { return LineCheck(gConverter); }

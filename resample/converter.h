@@ -1,5 +1,5 @@
-// The sample-rate converter's single state, shared by every interpolator and
-// decimator, and its initialisation.
+// The sample-rate converter's state, the same for every interpolator and
+// decimator and for both filter variants, and its initialisation.
 //
 // The converter belongs to module D with the codec (codec/state.h explains
 // the HL prefix). Its names are built from these parts:
@@ -23,13 +23,21 @@ struct ConverterState {
   int16_t INTERPPHASE;     // polyphase accumulator; input counter of the symmetric decimators (mod 65536)
 };
 
-// The one converter state of the program.
+// The program's converter state, the one the legacy entry points work on.
+// Any number of other states may live beside it: every routine that takes a
+// ConverterState touches that state only, so states on different threads
+// never meet.
 extern ConverterState gConverter;
 
-// Clears the delay line, the position and the phase.
+// Clears the delay line, the position and the phase of s.
+void ResetConverter(ConverterState& s);
+// 0 when the delay line of s holds no non-zero word, else 63 - i for the
+// first non-zero word at position i: whether feeding zeros can still give
+// anything but zeros.
+uint16_t LineCheck(const ConverterState& s);
+
+// The legacy entry points, on gConverter. This program never calls
+// HLINTERPCHECK; it stays as part of the converter's full interface, kept
+// and tested.
 void HLINTERPINIT();
-// 0 when the delay line holds no non-zero word, else 63 - i for the first
-// non-zero word at position i: whether feeding zeros can still give
-// anything but zeros. This program never calls it; it stays as part of the
-// converter's full interface, kept and tested.
 uint16_t HLINTERPCHECK();

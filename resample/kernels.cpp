@@ -8,11 +8,11 @@ namespace {
 
 struct Portable {
   template <class R>
-  static uint16_t Run(const int16_t* source, int16_t* destination, uint16_t count) {
+  static uint16_t Run(ConverterState& s, const int16_t* source, int16_t* destination, uint16_t count) {
     if constexpr (R::kSymmetric) {
-      return SymmetricBlock<R::D - 1, R::Due>(R::kCoefs, source, destination, count);
+      return SymmetricBlock<R::D - 1, R::Due>(s, R::kCoefs, source, destination, count);
     } else {
-      return PolyphaseBlock<R::U, R::D, R::T, R::Shift>(R::kTable, source, destination, count);
+      return PolyphaseBlock<R::U, R::D, R::T, R::Shift>(s, R::kTable, source, destination, count);
     }
   }
 };
@@ -41,18 +41,25 @@ int16_t Symmetric(const int16_t* x, const int16_t* coefs) {
 }  // namespace
 }  // namespace resample_detail
 
-constinit const ConverterKernels kPortableConverterKernels =
-    resample_detail::MakeConverterRow<resample_detail::Portable>(
-        "portable", {&resample_detail::Halve, &resample_detail::Dot32, &resample_detail::Narrow<14>,
-                     &resample_detail::Narrow<15>, &resample_detail::Symmetric});
+namespace {
+constexpr ConverterLanes kPortableLanes = {&resample_detail::Halve, &resample_detail::Dot32,
+                                           &resample_detail::Narrow<14>, &resample_detail::Narrow<15>,
+                                           &resample_detail::Symmetric};
+}  // namespace
 
-const ConverterKernels& ConverterKernelsOf(platform::SimdLevel level) {
+constinit const ConverterKernels kPortableConverterKernelsOf[kFilterVariants] = {
+    resample_detail::MakeConverterRow<resample_detail::Portable, FilterVariant::kLong>("portable", kPortableLanes),
+    resample_detail::MakeConverterRow<resample_detail::Portable, FilterVariant::kShort>("portable", kPortableLanes),
+};
+
+const ConverterKernels& ConverterKernelsOf(FilterVariant variant, platform::SimdLevel level) {
+  const int v = static_cast<int>(variant);
 #if VCTOOL_X86_64
   static constexpr const ConverterKernels* kRows[platform::kSimdLevels] = {
-      &kPortableConverterKernels, &kSse41ConverterKernels, &kAvx2ConverterKernels};
-  return *kRows[static_cast<int>(level)];
+      kPortableConverterKernelsOf, kSse41ConverterKernelsOf, kAvx2ConverterKernelsOf};
+  return kRows[static_cast<int>(level)][v];
 #else
   (void)level;
-  return kPortableConverterKernels;
+  return kPortableConverterKernelsOf[v];
 #endif
 }

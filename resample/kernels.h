@@ -1,17 +1,21 @@
 // The converter's kernels, one row per instruction-set level
 // (platform/cpu.h).
 //
-// Every converter routine runs the routine of the row of the level in use.
-// The portable row runs the scalar block procedures (blockproc.h), which
-// define the results; the x86 rows (kernels_x86.cpp) compute the same
+// Every converter routine runs the routine of the row of its filter variant
+// and the level in use. Each routine works on the converter state it is
+// given and on nothing else, so routines on different states may run at
+// once. The portable row runs the scalar block procedures (blockproc.h),
+// which define the results; the x86 rows (kernels_x86.cpp) compute the same
 // integers and leave the same converter state behind.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "resample/converter.h"
+#include "resample/tables.h"
 
-using ConverterFn = uint16_t (*)(const int16_t* source, int16_t* destination, uint16_t count);
+using ConverterFn = uint16_t (*)(ConverterState& s, const int16_t* source, int16_t* destination, uint16_t count);
 
 // The steps the kernels are built from, so that a test can hold each one to
 // its scalar counterpart on the edges of its range. The portable row
@@ -37,13 +41,25 @@ struct ConverterKernels {
   ConverterLanes lanes;
 };
 
-// The row of a level; only the row of a level the processor runs may be
-// called.
-const ConverterKernels& ConverterKernelsOf(platform::SimdLevel level);
-inline const ConverterKernels& ConverterKernelsInUse() { return ConverterKernelsOf(platform::SimdLevelInUse()); }
+// The row of a variant and a level; only the row of a level the processor
+// runs may be called.
+const ConverterKernels& ConverterKernelsOf(FilterVariant variant, platform::SimdLevel level);
+inline const ConverterKernels& ConverterKernelsInUse(FilterVariant variant) {
+  return ConverterKernelsOf(variant, platform::SimdLevelInUse());
+}
 
-extern const ConverterKernels kPortableConverterKernels;
+// The rows of each level, indexed by variant.
+extern const ConverterKernels kPortableConverterKernelsOf[kFilterVariants];
 #if VCTOOL_X86_64
-extern const ConverterKernels kSse41ConverterKernels;
-extern const ConverterKernels kAvx2ConverterKernels;
+extern const ConverterKernels kSse41ConverterKernelsOf[kFilterVariants];
+extern const ConverterKernels kAvx2ConverterKernelsOf[kFilterVariants];
+#endif
+
+#ifdef VCTOOL_LONG_FILTER
+// The rows of the variant a program or test is built for.
+inline const ConverterKernels& ConverterKernelsOf(platform::SimdLevel level) {
+  return ConverterKernelsOf(kBuildFilters, level);
+}
+inline const ConverterKernels& ConverterKernelsInUse() { return ConverterKernelsInUse(kBuildFilters); }
+inline const ConverterKernels& kPortableConverterKernels = kPortableConverterKernelsOf[static_cast<int>(kBuildFilters)];
 #endif

@@ -27,6 +27,10 @@
 
 namespace resample_detail {
 
+// Each routine is flattened: the routines of both filter variants share this
+// file, and the compiler's budget for growing it would otherwise leave some
+// of the small steps below as calls on every group of outputs.
+//
 // Each set of kernels provides what the frames of vectorframes.h ask for:
 // - kGroup, the number of outputs that share one reduction;
 // - HalveReversed(src, end, n): src[i] >> 1 to end[-1 - i], so the line runs
@@ -47,16 +51,16 @@ namespace resample_detail {
 template <class K>
 struct OnKernels {
   template <class R>
-  static uint16_t Run(const int16_t* source, int16_t* destination, uint16_t count) {
+  static uint16_t Run(ConverterState& s, const int16_t* source, int16_t* destination, uint16_t count) {
     if constexpr (R::kSymmetric) {
-      if (count == 0) return SymmetricBlock<R::D - 1, R::Due>(R::kCoefs, source, destination, count);
-      return K::template Symmetric<R::D, R::Due, R::kWide>(R::kCoefs, source, destination, count);
+      if (count == 0) return SymmetricBlock<R::D - 1, R::Due>(s, R::kCoefs, source, destination, count);
+      return K::template Symmetric<R::D, R::Due, R::kWide>(s, R::kCoefs, source, destination, count);
     } else {
-      const int16_t phase = gConverter.INTERPPHASE;
+      const int16_t phase = s.INTERPPHASE;
       if (count == 0 || phase > 0 || phase <= -R::D) {
-        return PolyphaseBlock<R::U, R::D, R::T, R::Shift>(R::kTable, source, destination, count);
+        return PolyphaseBlock<R::U, R::D, R::T, R::Shift>(s, R::kTable, source, destination, count);
       }
-      return K::template Polyphase<R::U, R::D, R::T, R::Shift>(R::kRows, source, destination, count);
+      return K::template Polyphase<R::U, R::D, R::T, R::Shift>(s, R::kRows, source, destination, count);
     }
   }
 };
@@ -69,15 +73,15 @@ struct Kernels {
   static constexpr int kGroup = 4;
 
   template <int U, int D, int T, int Shift>
-  static uint16_t Polyphase(const int16_t* rows, const int16_t* source, int16_t* destination,
-                                         uint16_t count) {
-    return PolyphaseFrame<Kernels, U, D, T, Shift>(rows, source, destination, count);
+  [[gnu::flatten]] static uint16_t Polyphase(ConverterState& s, const int16_t* rows, const int16_t* source, int16_t* destination,
+                            uint16_t count) {
+    return PolyphaseFrame<Kernels, U, D, T, Shift>(s, rows, source, destination, count);
   }
 
   template <unsigned D, unsigned Due, bool Wide>
-  static uint16_t Symmetric(const int16_t* coefs, const int16_t* source, int16_t* destination,
-                                         uint16_t count) {
-    return SymmetricFrame<Kernels, D, Due, Wide>(coefs, source, destination, count);
+  [[gnu::flatten]] static uint16_t Symmetric(ConverterState& s, const int16_t* coefs, const int16_t* source, int16_t* destination,
+                            uint16_t count) {
+    return SymmetricFrame<Kernels, D, Due, Wide>(s, coefs, source, destination, count);
   }
 
   static void HalveReversed(const int16_t* src, int16_t* end, unsigned n) {
@@ -223,15 +227,15 @@ struct Kernels {
   static constexpr int kGroup = 8;
 
   template <int U, int D, int T, int Shift>
-  static uint16_t Polyphase(const int16_t* rows, const int16_t* source, int16_t* destination,
-                                        uint16_t count) {
-    return PolyphaseFrame<Kernels, U, D, T, Shift>(rows, source, destination, count);
+  [[gnu::flatten]] static uint16_t Polyphase(ConverterState& s, const int16_t* rows, const int16_t* source, int16_t* destination,
+                            uint16_t count) {
+    return PolyphaseFrame<Kernels, U, D, T, Shift>(s, rows, source, destination, count);
   }
 
   template <unsigned D, unsigned Due, bool Wide>
-  static uint16_t Symmetric(const int16_t* coefs, const int16_t* source, int16_t* destination,
-                                        uint16_t count) {
-    return SymmetricFrame<Kernels, D, Due, Wide>(coefs, source, destination, count);
+  [[gnu::flatten]] static uint16_t Symmetric(ConverterState& s, const int16_t* coefs, const int16_t* source, int16_t* destination,
+                            uint16_t count) {
+    return SymmetricFrame<Kernels, D, Due, Wide>(s, coefs, source, destination, count);
   }
 
   static void HalveReversed(const int16_t* src, int16_t* end, unsigned n) {
@@ -397,11 +401,24 @@ VCTOOL_END_TARGET
 
 }  // namespace resample_detail
 
-constinit const ConverterKernels kSse41ConverterKernels =
-    resample_detail::MakeConverterRow<resample_detail::OnKernels<resample_detail::sse41::Kernels>>(
-        "SSE4.1, 128-bit", resample_detail::sse41::kLanes);
-constinit const ConverterKernels kAvx2ConverterKernels =
-    resample_detail::MakeConverterRow<resample_detail::OnKernels<resample_detail::avx2::Kernels>>(
-        "AVX2, 256-bit", resample_detail::avx2::kLanes);
+namespace resample_detail {
+template <class K, FilterVariant V>
+constexpr ConverterKernels RowOn(const char* name, const ConverterLanes& lanes) {
+  return MakeConverterRow<OnKernels<K>, V>(name, lanes);
+}
+}  // namespace resample_detail
+
+constinit const ConverterKernels kSse41ConverterKernelsOf[kFilterVariants] = {
+    resample_detail::RowOn<resample_detail::sse41::Kernels, FilterVariant::kLong>("SSE4.1, 128-bit",
+                                                                                  resample_detail::sse41::kLanes),
+    resample_detail::RowOn<resample_detail::sse41::Kernels, FilterVariant::kShort>("SSE4.1, 128-bit",
+                                                                                   resample_detail::sse41::kLanes),
+};
+constinit const ConverterKernels kAvx2ConverterKernelsOf[kFilterVariants] = {
+    resample_detail::RowOn<resample_detail::avx2::Kernels, FilterVariant::kLong>("AVX2, 256-bit",
+                                                                                 resample_detail::avx2::kLanes),
+    resample_detail::RowOn<resample_detail::avx2::Kernels, FilterVariant::kShort>("AVX2, 256-bit",
+                                                                                  resample_detail::avx2::kLanes),
+};
 
 #endif

@@ -32,32 +32,41 @@ struct SymmetricRoutine {
   static constexpr const int16_t* kCoefs = Coefs_;
 };
 
-// The interpolators output floor(acc / 16384): the input was halved on entry
-// and the coefficients are Q15, so each output is the sum of sample x
-// coefficient / 32768.
-using Interp144 = PolyphaseRoutine<2, 1, kInterpTaps, 14, INTERPTAB2, INTERPROWS2>;
-using Interp211 = PolyphaseRoutine<3, 1, kInterpTaps, 14, INTERPTAB3, INTERPROWS3>;
-using Interp11025 = PolyphaseRoutine<49, 32, kInterpTaps, 14, INTERPTAB49, INTERPROWS49>;
-using Interp22050 = PolyphaseRoutine<49, 16, kInterpTaps, 14, INTERPTAB49, INTERPROWS49>;
-// With the input halved, HLDECIMBUF_11025 weighs its inputs by
-// coefficient / 32768 and HLDECIMBUF_22050, which sums twice the taps of the
-// same low-pass, by coefficient / 65536.
-using Decim11025 = PolyphaseRoutine<32, 49, kDecimTaps11025, 14, DECIMTAB, DECIMROWS11025>;
-using Decim22050 = PolyphaseRoutine<16, 49, kDecimTaps22050, 15, DECIMTAB, DECIMROWS22050>;
-// Outputs after the 1st, 3rd, 5th, ... input, and after every 4th.
+// The routines of one filter variant.
+template <FilterVariant V>
+struct Routines {
+  using Tab = FilterTables<V>;
+  static constexpr int T = kInterpTapsOf<V>;
+  // The interpolators output floor(acc / 16384): the input was halved on
+  // entry and the coefficients are Q15, so each output is the sum of
+  // sample x coefficient / 32768.
+  using Interp144 = PolyphaseRoutine<2, 1, T, 14, Tab::INTERPTAB2, Tab::INTERPROWS2>;
+  using Interp211 = PolyphaseRoutine<3, 1, T, 14, Tab::INTERPTAB3, Tab::INTERPROWS3>;
+  using Interp11025 = PolyphaseRoutine<49, 32, T, 14, Tab::INTERPTAB49, Tab::INTERPROWS49>;
+  using Interp22050 = PolyphaseRoutine<49, 16, T, 14, Tab::INTERPTAB49, Tab::INTERPROWS49>;
+  // With the input halved, HLDECIMBUF_11025 weighs its inputs by
+  // coefficient / 32768 and HLDECIMBUF_22050, which sums twice the taps of
+  // the same low-pass, by coefficient / 65536.
+  using Decim11025 = PolyphaseRoutine<32, 49, kDecimTaps11025Of<V>, 14, Tab::DECIMTAB, Tab::DECIMROWS11025>;
+  using Decim22050 = PolyphaseRoutine<16, 49, kDecimTaps22050Of<V>, 15, Tab::DECIMTAB, Tab::DECIMROWS22050>;
+};
+// Outputs after the 1st, 3rd, 5th, ... input, and after every 4th; the same
+// in both variants.
 using DecimHalf = SymmetricRoutine<2, 1, true, DECIMTABHALF>;
 using DecimQuarter = SymmetricRoutine<4, 0, false, DECIMTABQRTR>;
 
-// A row from an implementation whose Run<Routine> is the routine's function.
-template <class Impl>
+// The row of one variant from an implementation whose Run<Routine> is the
+// routine's function.
+template <class Impl, FilterVariant V>
 constexpr ConverterKernels MakeConverterRow(const char* name, const ConverterLanes& lanes) {
+  using R = Routines<V>;
   return {name,
-          &Impl::template Run<Interp144>,
-          &Impl::template Run<Interp211>,
-          &Impl::template Run<Interp11025>,
-          &Impl::template Run<Interp22050>,
-          &Impl::template Run<Decim11025>,
-          &Impl::template Run<Decim22050>,
+          &Impl::template Run<typename R::Interp144>,
+          &Impl::template Run<typename R::Interp211>,
+          &Impl::template Run<typename R::Interp11025>,
+          &Impl::template Run<typename R::Interp22050>,
+          &Impl::template Run<typename R::Decim11025>,
+          &Impl::template Run<typename R::Decim22050>,
           &Impl::template Run<DecimHalf>,
           &Impl::template Run<DecimQuarter>,
           lanes};

@@ -95,12 +95,11 @@ inline constexpr PhaseCycle<U, D, T, G> kPhaseCycle{};
 // n inputs complete ceil((phase + n U) / D) outputs. Requires count > 0 and
 // INTERPPHASE <= 0, which every call between two initialisations meets.
 template <class K, int U, int D, int T, int Shift>
-[[gnu::always_inline]] inline uint16_t PolyphaseFrame(const int16_t* rows, const int16_t* source,
-                                                      int16_t* destination, uint16_t count) {
+[[gnu::always_inline]] inline uint16_t PolyphaseFrame(ConverterState& s, const int16_t* rows,
+                                                      const int16_t* source, int16_t* destination, uint16_t count) {
   static_assert((T & (T - 1)) == 0 && T <= 64, "a power-of-two ring within INTERPLINE");
   constexpr int G = K::kGroup;
   constexpr const PhaseCycle<U, D, T, G>& cycle = kPhaseCycle<U, D, T, G>;
-  ConverterState& s = gConverter;
   alignas(64) int16_t buffer[kPass + T];
   int16_t* const top = buffer + kPass;
   UnrollRing<T>(s, top);
@@ -191,12 +190,11 @@ template <class K, int U, int D, int T, int Shift>
 // The symmetric decimators on the straight line: an output after every input
 // whose 16-bit count satisfies count mod D == Due, D = 2 or 4.
 template <class K, unsigned D, unsigned Due, bool Wide>
-[[gnu::always_inline]] inline uint16_t SymmetricFrame(const int16_t* coefs, const int16_t* source,
-                                                      int16_t* destination, uint16_t count) {
+[[gnu::always_inline]] inline uint16_t SymmetricFrame(ConverterState& s, const int16_t* coefs,
+                                                      const int16_t* source, int16_t* destination, uint16_t count) {
   static_assert((D & (D - 1)) == 0 && Due < D, "the count's low bits decide");
   constexpr int T = 32;
   constexpr int G = K::kGroup;
-  ConverterState& s = gConverter;
   alignas(64) int16_t buffer[kPass + T];
   int16_t* const top = buffer + kPass;
   UnrollRing<T>(s, top);

@@ -1,17 +1,85 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and checks what lands there, then
-# renders the manual page.
+# Installs the build into a fresh prefix and checks what lands there: the
+# programs, the library with its header and pkg-config file, the Python
+# module, the manual pages. A C program then builds against the installed
+# library through pkg-config, shared and static, and runs.
+#   install_test.sh build source python(0|1) [compiler flags of the build...]
 set -euo pipefail
 build=$1
 source=$2
+python=$3
+shift 3
+flags=("$@")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/vctool bin/vctool-short share/man/man1/vctool.1 share/man/man1/vctool-short.1; do
+libdir=$(cd "$prefix" && dirname "$(find . -name libvctool.so.0 | head -1)")
+for f in bin/vctool bin/vctool-short share/man/man1/vctool.1 share/man/man1/vctool-short.1 share/man/man3/vctool.3 \
+         include/vctool/vctool.h "$libdir/libvctool.so" "$libdir/libvctool.so.0" "$libdir/libvctool.a" \
+         "$libdir/pkgconfig/vctool.pc"; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 usage=$("$prefix/bin/vctool" '?' || true)
 grep -q "Usage <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
+soname=$(objdump -p "$prefix/$libdir/libvctool.so" | awk '/SONAME/ {print $2}')
+[ "$soname" = libvctool.so.0 ] || { echo "soname is '$soname'"; exit 1; }
+
+# Only the C API leaves the shared library.
+exported=$(nm -D --defined-only "$prefix/$libdir/libvctool.so" | awk '{print $3}' | grep -v '^vctool_' || true)
+[ -z "$exported" ] || { echo "exported beyond the C API: $exported"; exit 1; }
+# It prints nothing, touches no file and reads no environment variable but
+# VCTOOL_SIMD: none of the calls that would is even linked.
+imported=$(nm -D --undefined-only "$prefix/$libdir/libvctool.so" | awk '{sub(/@.*/, "", $2); print $2}')
+forbidden=$(grep -xE '(f|v|vf|s|sn|d)?printf|f?puts|putchar|fputc|fwrite|write|f?open(64)?|creat|fdopen|read|fread|unlink|remove|rename|mkstemp|setenv|putenv|perror|__printf_chk|__fprintf_chk' \
+  <<<"$imported" || true)
+[ -z "$forbidden" ] || { echo "the library calls $forbidden"; exit 1; }
+
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+cflags=$(pkg-config --cflags vctool)
+libs=$(pkg-config --libs vctool)
+include=$(pkg-config --variable=includedir vctool)
+[ "$(realpath "$include")" = "$(realpath "$prefix/include")" ] || { echo "pkg-config --cflags gives '$cflags'"; exit 1; }
+cat >"$prefix/use.c" <<'C'
+#include <stdio.h>
+#include <string.h>
+#include <vctool/vctool.h>
+int main(void) {
+  /* 16 samples of 0 at 3 bits give the words 0x3924, 0x1c8e, 0x91c7. */
+  vctool_encoder *e;
+  int16_t samples[16] = {0};
+  uint16_t words[3];
+  size_t used, written;
+  if (vctool_encoder_create(3, &e) != VCTOOL_OK) return 1;
+  if (vctool_encoder_process(e, samples, 16, &used, words, 3, &written) != VCTOOL_OK) return 1;
+  vctool_encoder_destroy(e);
+  if (strcmp(vctool_version(), "@VERSION@") != 0) return 2;
+  printf("%04x %04x %04x\n", words[0], words[1], words[2]);
+  return 0;
+}
+C
+version=$(sed -n 's/^VCTOOL Version Number: //p' <<<"$usage")
+sed -i "s/@VERSION@/$version/" "$prefix/use.c"
+# shellcheck disable=SC2086
+cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-shared" $cflags $libs
+[ "$(LD_LIBRARY_PATH="$prefix/$libdir" "$prefix/use-shared")" = "3924 1c8e 91c7" ] \
+  || { echo "a program on the shared library gives the wrong words"; exit 1; }
+# shellcheck disable=SC2086
+cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-static" $cflags "$prefix/$libdir/libvctool.a" \
+  $(pkg-config --libs-only-other --static vctool) -lstdc++ -lm
+[ "$("$prefix/use-static")" = "3924 1c8e 91c7" ] || { echo "a program on the static library gives the wrong words"; exit 1; }
+if ldd "$prefix/use-static" | grep -q libvctool; then echo "the static build needs the shared library"; exit 1; fi
+
+if [ "$python" = 1 ]; then
+  pydir=$(cd "$prefix" && dirname "$(find . -name 'vctool.cpython-*.so' | head -1)")
+  [ "$pydir" = ./lib/python3/dist-packages ] || { echo "the Python module went to $pydir"; exit 1; }
+  got=$(PYTHONPATH="$prefix/$pydir" /usr/bin/python3 -c \
+    'import vctool, numpy; print(vctool.__version__, " ".join("%04x" % w for w in vctool.encode(numpy.zeros(16, numpy.int16), 3)))')
+  [ "$got" = "$version 3924 1c8e 91c7" ] || { echo "the installed Python module gives '$got'"; exit 1; }
+fi
+
+for page in "$source/docs/vctool.1" "$source/docs/vctool.3"; do
+  MANWIDTH=80 man -l "$page" >/dev/null 2>&1 || { echo "$page does not render"; exit 1; }
+done
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
@@ -30,4 +98,8 @@ page=$(MANWIDTH=80 man -l "$source/docs/vctool-preview.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "THE FOLDER" DIAGNOSTICS "EXIT STATUS"; do
   grep -q "^$section" <<<"$page" || { echo "vctool-preview's manual page lacks $section"; exit 1; }
 done
-echo "install and manual page: ok"
+page=$(MANWIDTH=80 man -l "$source/docs/vctool.3" 2>&1)
+for section in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" ENVIRONMENT EXAMPLES; do
+  grep -q "^$section" <<<"$page" || { echo "library manual page lacks $section"; exit 1; }
+done
+echo "install, library, pkg-config, Python module, preview and manual pages: ok"

@@ -1,7 +1,7 @@
-// Writes the converter's coefficient tables of one filter variant as C++
-// definitions.
+// Writes the converter's coefficient tables of both filter variants as a C++
+// header.
 //
-//   vctool-gentables long|short <out.inc>
+//   vctool-gentables <out.h>
 //
 // Every table is the first half of a rectangular-windowed sinc of length N,
 // centred between its two middle taps, with its cut-off at the fraction f of
@@ -15,8 +15,9 @@
 // 32 taps sum to a little less, what the cut tails take).
 // The rule is evaluated in double precision and truncated toward zero, so the
 // integer tables are fixed by it; the converter itself never sees floating
-// point. The output is meant to follow the declarations of resample/tables.h,
-// whose array bounds then check the lengths written here.
+// point. Each variant's tables become the constant members of its
+// FilterTables specialisation (resample/tables.h); the two symmetric tables,
+// the same in both variants, are written once.
 //
 // Each half table is followed by the phase rows derived from it for the
 // vector kernels: the full prototype g, mirrored half included, regrouped so
@@ -74,18 +75,20 @@ std::vector<int16_t> PhaseRows(const std::vector<int16_t>& half, const RowsRule&
   return out;
 }
 
-bool WriteArray(FILE* f, const char* comment, const char* qualifiers, const char* name,
+bool WriteArray(FILE* f, const char* indent, const char* comment, const char* qualifiers, const char* name,
                 const std::vector<int16_t>& words) {
-  std::fprintf(f, "\n// %s\n%sconst int16_t %s[%zu] = {", comment, qualifiers, name, words.size());
+  std::fprintf(f, "\n%s// %s\n%s%sconstexpr int16_t %s[%zu] = {", indent, comment, indent, qualifiers, name,
+               words.size());
   for (size_t i = 0; i < words.size(); ++i) {
     std::fprintf(f, "%s%6d,", i % 10 == 0 ? "\n   " : "", words[i]);
   }
-  return std::fprintf(f, "\n};\n") > 0;
+  return std::fprintf(f, "\n%s};\n", indent) > 0;
 }
 
-bool WriteTable(FILE* f, const TableRule& rule, const RowsRule* rows, size_t rowCount) {
+bool WriteTable(FILE* f, const char* indent, const char* qualifiers, const TableRule& rule, const RowsRule* rows,
+                size_t rowCount) {
   const std::vector<int16_t> half = HalfSinc(rule);
-  bool ok = WriteArray(f, rule.comment, "", rule.name, half);
+  bool ok = WriteArray(f, indent, rule.comment, qualifiers, rule.name, half);
   for (size_t i = 0; i < rowCount; ++i) {
     if (rows[i].phases * rows[i].taps != rule.length) {
       std::fprintf(stderr, "vctool-gentables: %s does not cover %s\n", rows[i].name, rule.name);
@@ -94,19 +97,15 @@ bool WriteTable(FILE* f, const TableRule& rule, const RowsRule* rows, size_t row
     // Aligned to a cache line, so a row of 32 taps never straddles two.
     char comment[160];
     std::snprintf(comment, sizeof comment, "%s: %d rows of %d taps", rows[i].comment, rows[i].phases, rows[i].taps);
-    ok = WriteArray(f, comment, "alignas(64) ", rows[i].name, PhaseRows(half, rows[i])) && ok;
+    char rowQualifiers[64];
+    std::snprintf(rowQualifiers, sizeof rowQualifiers, "alignas(64) %s", qualifiers);
+    ok = WriteArray(f, indent, comment, rowQualifiers, rows[i].name, PhaseRows(half, rows[i])) && ok;
   }
   return ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "long") != 0 && std::strcmp(argv[1], "short") != 0)) {
-    std::fprintf(stderr, "usage: vctool-gentables long|short <out.inc>\n");
-    return 2;
-  }
-  const bool longFilter = std::strcmp(argv[1], "long") == 0;
+// The tables of one variant: the members of its FilterTables specialisation.
+bool WriteVariant(FILE* f, bool longFilter) {
   const int taps = longFilter ? 32 : 16;  // taps per output of the interpolators
 
   // The short 49-phase and decimation tables are scaled down so that the
@@ -134,25 +133,40 @@ int main(int argc, char** argv) {
        {{"DECIMROWS11025", "Q15 phase rows of DECIMTAB for HLDECIMBUF_11025", 32, taps},
         {"DECIMROWS22050", "Q16 phase rows of DECIMTAB for HLDECIMBUF_22050", 16, 2 * taps}},
        2},
-      // The same in both variants.
-      {{"DECIMTABHALF", "Q16 half of the 32-tap HLDECIMBUFHALF22050 filter at 22050 Hz, cut-off at 5500 Hz", 32,
-        5500, 11025, 2 * 32767.0 * 5500 / 11025},
-       {},
-       0},
-      {{"DECIMTABQRTR", "Q16 half of the 32-tap HLDECIMBUFQRTR44100 filter at 44100 Hz, cut-off at 5500 Hz", 32,
-        5500, 22050, 2 * 32767.0 * 5500 / 22050},
-       {},
-       0},
+  };
+  bool ok = std::fprintf(f, "\n// The %s-filter variant.\ntemplate <>\nstruct FilterTables<FilterVariant::k%s> {\n",
+                         longFilter ? "long" : "short", longFilter ? "Long" : "Short") > 0;
+  for (const Generated& t : tables) ok = WriteTable(f, "  ", "static ", t.rule, t.rows, t.rowCount) && ok;
+  return std::fprintf(f, "};\n") > 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vctool-gentables <out.h>\n");
+    return 2;
+  }
+  // The same in both variants.
+  const TableRule symmetric[] = {
+      {"DECIMTABHALF", "Q16 half of the 32-tap HLDECIMBUFHALF22050 filter at 22050 Hz, cut-off at 5500 Hz", 32,
+       5500, 11025, 2 * 32767.0 * 5500 / 11025},
+      {"DECIMTABQRTR", "Q16 half of the 32-tap HLDECIMBUFQRTR44100 filter at 44100 Hz, cut-off at 5500 Hz", 32,
+       5500, 22050, 2 * 32767.0 * 5500 / 22050},
   };
 
-  FILE* f = std::fopen(argv[2], "w");
+  FILE* f = std::fopen(argv[1], "w");
   if (!f) {
-    std::perror(argv[2]);
+    std::perror(argv[1]);
     return 1;
   }
-  bool ok = std::fprintf(f, "// Generated by vctool-gentables %s; do not edit.\n", argv[1]) > 0;
-  for (const Generated& t : tables) ok = WriteTable(f, t.rule, t.rows, t.rowCount) && ok;
+  bool ok = std::fprintf(f, "// Generated by vctool-gentables; do not edit. Included by resample/tables.h.\n"
+                            "#pragma once\n") > 0;
+  ok = WriteVariant(f, true) && ok;
+  ok = WriteVariant(f, false) && ok;
+  std::fprintf(f, "\n// Both variants.\n");
+  for (const TableRule& t : symmetric) ok = WriteTable(f, "", "inline ", t, nullptr, 0) && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::fprintf(stderr, "vctool-gentables: cannot write %s\n", argv[2]);
+  if (!ok) std::fprintf(stderr, "vctool-gentables: cannot write %s\n", argv[1]);
   return ok ? 0 : 1;
 }

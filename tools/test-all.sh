@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Builds both executables and runs the whole test suite: a release build, a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-# fuzzing run of the RIFF reader.
+# Builds everything and runs the whole test suite: a release build (warnings
+# as errors, the benchmarks compiled but not run, the Python module), a
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, the library
+# and its threads test under ThreadSanitizer, and a short fuzzing run of the
+# RIFF reader.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${VCTOOL_FUZZ_SECONDS:-60}
 
 echo "=== Release build and tests"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_WERROR=ON -DVCTOOL_BENCH=ON
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
 echo "=== Sanitizer build and tests"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE=ON
+# The Python module stays out: the interpreter does not load the sanitizer's runtime.
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE=ON -DVCTOOL_WERROR=ON \
+  -DVCTOOL_PYTHON=OFF
 cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
+
+echo "=== Thread sanitizer: many library objects on many threads"
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE_THREAD=ON -DVCTOOL_WERROR=ON
+cmake --build "$root/build-tsan" -j"$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs"
 
 if [ -x "$root/fuzz/run.sh" ] && [ "$fuzz_seconds" -gt 0 ]; then
   echo "=== Fuzzing the RIFF reader for ${fuzz_seconds} s"

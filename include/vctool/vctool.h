@@ -1,0 +1,185 @@
+/* vctool: the ADPCM speech codec at 7200 Hz (2, 3 or 4 bits per sample) and
+ * the sample-rate converters of the vctool program, as a library.
+ *
+ * Every object is created and owned by the caller. Objects share no mutable
+ * data: any number may live at once, each used by one thread at a time, on
+ * any thread. Every call that can fail returns a vctool_status; nothing in
+ * the library prints, touches a file or reads the environment, apart from
+ * VCTOOL_SIMD, which may force the instruction-set level of the kernels
+ * (portable, sse41 or avx2) exactly as it does for the program.
+ *
+ * Streams are processed in blocks of any length: each object carries what an
+ * incomplete block leaves over (part of an encoder frame, up to two words of
+ * a code group, the converter's filter history and phase) to the next call,
+ * so a stream cut anywhere gives the same output as in one piece, and the
+ * same as the vctool program gives for it.
+ *
+ * Samples are signed 16-bit linear values; compressed words are 16-bit
+ * values in the order of the stream. Byte order in files is the caller's
+ * business (the program's raw and REZ files are little-endian).
+ */
+#ifndef VCTOOL_VCTOOL_H
+#define VCTOOL_VCTOOL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(VCTOOL_BUILDING_LIBRARY) && defined(__GNUC__)
+#define VCTOOL_API __attribute__((visibility("default")))
+#else
+#define VCTOOL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Status, versions, kernels ------------------------------------------ */
+
+typedef enum vctool_status {
+  VCTOOL_OK = 0,
+  VCTOOL_ERROR_NULL = 1,       /* a handle or a pointer the call needs is null */
+  VCTOOL_ERROR_BITS = 2,       /* bits per sample other than 2, 3 or 4 */
+  VCTOOL_ERROR_CONVERSION = 3, /* not one of vctool_conversion */
+  VCTOOL_ERROR_FILTERS = 4,    /* not one of vctool_filters */
+  VCTOOL_ERROR_NO_MEMORY = 5   /* the object could not be allocated */
+} vctool_status;
+
+/* A short English text for a status, never null. */
+VCTOOL_API const char *vctool_status_text(vctool_status status);
+
+/* The library's version, the same as the program's: "1.10". */
+VCTOOL_API const char *vctool_version(void);
+
+/* The two filter variants of the converters: 32 taps per output in the
+ * interpolators and in the 11025 Hz decimator (long, the program vctool), or
+ * 16 (short, the program vctool-short). */
+typedef enum vctool_filters { VCTOOL_FILTERS_LONG = 0, VCTOOL_FILTERS_SHORT = 1 } vctool_filters;
+
+/* The codec's version word that goes with a filter variant: 0x151 (long) or
+ * 0x150 (short), printed by the program as 1.51 or 1.50. 0 for a value that
+ * is not a variant. The codec itself is the same in both. */
+VCTOOL_API unsigned vctool_codec_version(vctool_filters filters);
+
+/* The instruction-set level the kernels run at: "portable", "sse41" or
+ * "avx2". */
+VCTOOL_API const char *vctool_simd_level(void);
+/* When VCTOOL_SIMD asked for a level that cannot be followed, the line the
+ * program prints about it on standard error; otherwise "". */
+VCTOOL_API const char *vctool_simd_note(void);
+
+/* ---- Encoder: samples to compressed words ----------------------------------
+ *
+ * Every frame of 24, 16 or 12 samples (2, 3 or 4 bits) becomes one code
+ * group of three words. Samples short of a frame wait inside the encoder for
+ * the next call. There is no end-of-stream step and nothing to flush: the
+ * samples of a trailing partial frame are never encoded, as the program
+ * never encodes them. The encoder never writes silence records. */
+
+typedef struct vctool_encoder vctool_encoder;
+
+VCTOOL_API vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder **encoder);
+VCTOOL_API void vctool_encoder_destroy(vctool_encoder *encoder); /* null is ignored */
+
+/* Back to the state of a new encoder of the same depth: adaptation, the
+ * predictor's coefficients and the samples waiting for a frame are all
+ * cleared, so the next sample starts a new stream. */
+VCTOOL_API vctool_status vctool_encoder_reset(vctool_encoder *encoder);
+
+/* Takes up to sample_count samples and writes up to word_room words. It
+ * stops early, without error, when the next code group would not fit: then
+ * *samples_used < sample_count and the caller passes the rest again. A null
+ * samples pointer is allowed with sample_count 0. */
+VCTOOL_API vctool_status vctool_encoder_process(vctool_encoder *encoder, const int16_t *samples,
+                                                size_t sample_count, size_t *samples_used, uint16_t *words,
+                                                size_t word_room, size_t *words_written);
+
+/* Samples waiting for a frame to fill (0 .. frame length - 1). */
+VCTOOL_API size_t vctool_encoder_pending(const vctool_encoder *encoder);
+/* Words that sample_count more samples complete: room for them is always
+ * enough. */
+VCTOOL_API size_t vctool_encoder_output_room(const vctool_encoder *encoder, size_t sample_count);
+
+/* ---- Decoder: compressed words to samples ----------------------------------
+ *
+ * A code group of three words becomes 24, 16 or 12 samples. Words short of
+ * a group wait inside the decoder for the next call; the last one or two
+ * words of a stream are never decoded, as by the program. Silence records
+ * (a marker word and a count word) are recognised only when asked for. */
+
+typedef struct vctool_decoder vctool_decoder;
+
+/* Called from inside vctool_decoder_process with the count word of a
+ * recognised silence record; producing the silence is the caller's
+ * business. It must not call the same decoder. */
+typedef void (*vctool_silence_fn)(void *user_data, uint16_t count);
+
+VCTOOL_API vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder **decoder);
+VCTOOL_API void vctool_decoder_destroy(vctool_decoder *decoder); /* null is ignored */
+
+/* Switches silence-record recognition on (enable non-zero) or off, the
+ * default. callback may be null; a record is then recognised and its count
+ * dropped. A recognised record resets the decoder's adaptation but keeps the
+ * predictor's coefficients, as the stream format defines. */
+VCTOOL_API vctool_status vctool_decoder_recognise_silence(vctool_decoder *decoder, int enable,
+                                                          vctool_silence_fn callback, void *user_data);
+
+/* Back to the state of a new decoder of the same depth, with the same
+ * silence settings: adaptation, the predictor's coefficients, a pending
+ * silence count and the words waiting for a group are all cleared. */
+VCTOOL_API vctool_status vctool_decoder_reset(vctool_decoder *decoder);
+
+/* Takes up to word_count words and writes up to sample_room samples. It
+ * stops early, without error, when the samples of the next code group would
+ * not fit: then *words_used < word_count and the caller passes the rest
+ * again. */
+VCTOOL_API vctool_status vctool_decoder_process(vctool_decoder *decoder, const uint16_t *words, size_t word_count,
+                                                size_t *words_used, int16_t *samples, size_t sample_room,
+                                                size_t *samples_written);
+
+/* Words waiting for a group to fill (0 .. 2). */
+VCTOOL_API size_t vctool_decoder_pending(const vctool_decoder *decoder);
+/* Samples that word_count more words give at most: room for them is always
+ * enough. */
+VCTOOL_API size_t vctool_decoder_output_room(const vctool_decoder *decoder, size_t word_count);
+
+/* ---- Converters: interpolators and decimators ------------------------------ */
+
+typedef enum vctool_conversion {
+  VCTOOL_7200_TO_14400 = 0,  /* x2 */
+  VCTOOL_7200_TO_21600 = 1,  /* x3; the program announces this rate as 21100 Hz */
+  VCTOOL_7200_TO_11025 = 2,  /* x49/32 */
+  VCTOOL_7200_TO_22050 = 3,  /* x49/16 */
+  VCTOOL_11025_TO_7200 = 4,  /* x32/49 */
+  VCTOOL_22050_TO_7200 = 5,  /* x16/49 */
+  VCTOOL_22050_TO_11025 = 6, /* half rate */
+  VCTOOL_44100_TO_11025 = 7  /* quarter rate */
+} vctool_conversion;
+
+typedef struct vctool_converter vctool_converter;
+
+VCTOOL_API vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filters filters,
+                                                 vctool_converter **converter);
+VCTOOL_API void vctool_converter_destroy(vctool_converter *converter); /* null is ignored */
+
+/* Clears the filter history and the phase: the next sample starts a new
+ * stream. */
+VCTOOL_API vctool_status vctool_converter_reset(vctool_converter *converter);
+
+/* Takes up to sample_count samples and writes up to room samples. It stops
+ * early, without error, at the last input whose outputs still fit: then
+ * *used < sample_count and the caller passes the rest again. The last
+ * samples of a stream stay in the filter; there is no flush (feed zeros to
+ * drain it). */
+VCTOOL_API vctool_status vctool_converter_process(vctool_converter *converter, const int16_t *samples,
+                                                  size_t sample_count, size_t *used, int16_t *out, size_t room,
+                                                  size_t *written);
+
+/* Samples that sample_count more inputs give, exactly. */
+VCTOOL_API size_t vctool_converter_output_room(const vctool_converter *converter, size_t sample_count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VCTOOL_VCTOOL_H */

@@ -1,0 +1,244 @@
+// The Python module vctool: the codec and the converters of the C library on
+// numpy arrays, and the recording source of the program's --any-source.
+//
+//   encode(samples, bits) -> uint16 words
+//   decode(words, bits) -> int16 samples
+//   resample(samples, conversion, filters="long") -> int16 samples
+//   Encoder(bits), Decoder(bits, silence=None), Converter(conversion,
+//     filters="long"): the same block by block, with process() and reset()
+//   read_recording(path) -> (int16 samples at 7200 Hz, dict of facts)
+//
+// A conversion is named by its rates, "7200>14400" and so on, as in
+// CONVERSIONS. Errors of the library become ValueError or MemoryError;
+// a recording that cannot be read becomes OSError.
+#include <pybind11/functional.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/recordingsource.h"
+#include "vctool/version.h"
+#include "vctool/vctool.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using Samples = py::array_t<int16_t, py::array::c_style | py::array::forcecast>;
+using Words = py::array_t<uint16_t, py::array::c_style | py::array::forcecast>;
+
+void Check(vctool_status status) {
+  if (status == VCTOOL_OK) return;
+  if (status == VCTOOL_ERROR_NO_MEMORY) throw std::bad_alloc();
+  throw py::value_error(vctool_status_text(status));
+}
+
+// The conversions by the names Python uses for them.
+struct ConversionName {
+  const char* name;
+  vctool_conversion conversion;
+};
+constexpr ConversionName kConversions[] = {
+    {"7200>14400", VCTOOL_7200_TO_14400},  {"7200>21600", VCTOOL_7200_TO_21600},
+    {"7200>11025", VCTOOL_7200_TO_11025},  {"7200>22050", VCTOOL_7200_TO_22050},
+    {"11025>7200", VCTOOL_11025_TO_7200},  {"22050>7200", VCTOOL_22050_TO_7200},
+    {"22050>11025", VCTOOL_22050_TO_11025}, {"44100>11025", VCTOOL_44100_TO_11025},
+};
+
+vctool_conversion ConversionNamed(const std::string& name) {
+  for (const ConversionName& c : kConversions) {
+    if (name == c.name) return c.conversion;
+  }
+  throw py::value_error("unknown conversion '" + name + "'; see vctool.CONVERSIONS");
+}
+
+vctool_filters FiltersNamed(const std::string& name) {
+  if (name == "long") return VCTOOL_FILTERS_LONG;
+  if (name == "short") return VCTOOL_FILTERS_SHORT;
+  throw py::value_error("filters must be 'long' or 'short', not '" + name + "'");
+}
+
+// A one-dimensional view of an array, so that any shape reads as its
+// samples in order.
+template <typename T>
+const T* Flat(const py::array_t<T, py::array::c_style | py::array::forcecast>& a) {
+  return a.data();
+}
+
+// Owns one library object; Process runs the whole block, growing the result
+// to the room the library asks for.
+class Encoder {
+ public:
+  explicit Encoder(int bits) { Check(vctool_encoder_create(bits, &encoder_)); }
+  ~Encoder() { vctool_encoder_destroy(encoder_); }
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  Words Process(const Samples& samples) {
+    const size_t n = static_cast<size_t>(samples.size());
+    Words words(static_cast<py::ssize_t>(vctool_encoder_output_room(encoder_, n)));
+    size_t used = 0;
+    size_t written = 0;
+    {
+      py::gil_scoped_release unlocked;
+      Check(vctool_encoder_process(encoder_, Flat(samples), n, &used, words.mutable_data(),
+                                   static_cast<size_t>(words.size()), &written));
+    }
+    return words;
+  }
+  void Reset() { Check(vctool_encoder_reset(encoder_)); }
+  size_t Pending() const { return vctool_encoder_pending(encoder_); }
+
+ private:
+  vctool_encoder* encoder_ = nullptr;
+};
+
+class Decoder {
+ public:
+  Decoder(int bits, std::function<void(int)> silence) : silence_(std::move(silence)) {
+    Check(vctool_decoder_create(bits, &decoder_));
+    if (silence_) Check(vctool_decoder_recognise_silence(decoder_, 1, &Decoder::OnSilence, this));
+  }
+  ~Decoder() { vctool_decoder_destroy(decoder_); }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  Samples Process(const Words& words) {
+    const size_t n = static_cast<size_t>(words.size());
+    Samples samples(static_cast<py::ssize_t>(vctool_decoder_output_room(decoder_, n)));
+    size_t used = 0;
+    size_t written = 0;
+    // The silence callback calls back into Python, so the lock stays.
+    Check(vctool_decoder_process(decoder_, Flat(words), n, &used, samples.mutable_data(),
+                                 static_cast<size_t>(samples.size()), &written));
+    samples.resize({static_cast<py::ssize_t>(written)});
+    return samples;
+  }
+  void Reset() { Check(vctool_decoder_reset(decoder_)); }
+  size_t Pending() const { return vctool_decoder_pending(decoder_); }
+
+ private:
+  static void OnSilence(void* self, uint16_t count) { static_cast<Decoder*>(self)->silence_(count); }
+
+  vctool_decoder* decoder_ = nullptr;
+  std::function<void(int)> silence_;
+};
+
+class Converter {
+ public:
+  Converter(const std::string& conversion, const std::string& filters) {
+    Check(vctool_converter_create(ConversionNamed(conversion), FiltersNamed(filters), &converter_));
+  }
+  ~Converter() { vctool_converter_destroy(converter_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  Samples Process(const Samples& samples) {
+    const size_t n = static_cast<size_t>(samples.size());
+    Samples out(static_cast<py::ssize_t>(vctool_converter_output_room(converter_, n)));
+    size_t used = 0;
+    size_t written = 0;
+    {
+      py::gil_scoped_release unlocked;
+      Check(vctool_converter_process(converter_, Flat(samples), n, &used, out.mutable_data(),
+                                     static_cast<size_t>(out.size()), &written));
+    }
+    return out;
+  }
+  void Reset() { Check(vctool_converter_reset(converter_)); }
+
+ private:
+  vctool_converter* converter_ = nullptr;
+};
+
+// The whole recording at 7200 Hz, and what the file says about itself.
+py::tuple ReadRecording(const std::string& path) {
+  RecordingError error;
+  std::unique_ptr<RecordingSource> source;
+  std::vector<int16_t> samples;
+  {
+    py::gil_scoped_release unlocked;
+    source = RecordingSource::Open(path, &error);
+    if (source) {
+      int16_t block[4096];
+      for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
+    }
+  }
+  if (!source) {
+    if (error.systemError != 0) {
+      errno = error.systemError;
+      PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+      throw py::error_already_set();
+    }
+    throw py::value_error(path + ": " + error.message);
+  }
+  if (!source->ReadError().empty()) throw py::value_error(path + ": " + source->ReadError());
+
+  const RecordingFacts& f = source->Facts();
+  py::dict facts;
+  facts["format"] = f.format;
+  facts["encoding"] = f.encoding;
+  facts["rate"] = f.rate;
+  facts["channels"] = f.channels;
+  facts["frames"] = f.frames ? py::object(py::int_(*f.frames)) : py::object(py::none());
+  facts["duration_ms"] = source->DurationMs();
+  facts["resampled"] = source->Resampled();
+  facts["clipped"] = source->ClippedSamples();
+
+  Samples out(static_cast<py::ssize_t>(samples.size()));
+  std::copy(samples.begin(), samples.end(), out.mutable_data());
+  return py::make_tuple(out, facts);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(vctool, m) {
+  m.doc() = "The vctool speech codec (ADPCM at 7200 Hz, 2, 3 or 4 bits per sample) and its sample-rate converters.";
+  m.attr("__version__") = VCTOOL_VERSION_STRING;
+  py::list names;
+  for (const ConversionName& c : kConversions) names.append(c.name);
+  m.attr("CONVERSIONS") = py::tuple(names);
+  m.attr("codec_version") = py::dict(py::arg("long") = vctool_codec_version(VCTOOL_FILTERS_LONG),
+                                     py::arg("short") = vctool_codec_version(VCTOOL_FILTERS_SHORT));
+
+  py::class_<Encoder>(m, "Encoder", "Samples to compressed words, block by block; a partial frame waits.")
+      .def(py::init<int>(), py::arg("bits"))
+      .def("process", &Encoder::Process, py::arg("samples"), "Encodes every frame the samples complete.")
+      .def("reset", &Encoder::Reset, "Starts a new stream.")
+      .def_property_readonly("pending", &Encoder::Pending, "Samples waiting for a frame.");
+
+  py::class_<Decoder>(m, "Decoder", "Compressed words to samples, block by block; a partial group waits.")
+      .def(py::init<int, std::function<void(int)>>(), py::arg("bits"), py::arg("silence") = nullptr,
+           "silence: when given, silence records are recognised and it is called with each count.")
+      .def("process", &Decoder::Process, py::arg("words"), "Decodes every code group the words complete.")
+      .def("reset", &Decoder::Reset, "Starts a new stream.")
+      .def_property_readonly("pending", &Decoder::Pending, "Words waiting for a group.");
+
+  py::class_<Converter>(m, "Converter", "One interpolator or decimator, block by block.")
+      .def(py::init<const std::string&, const std::string&>(), py::arg("conversion"), py::arg("filters") = "long")
+      .def("process", &Converter::Process, py::arg("samples"), "Converts the samples; the filter keeps its history.")
+      .def("reset", &Converter::Reset, "Starts a new stream.");
+
+  m.def(
+      "encode", [](const Samples& samples, int bits) { return Encoder(bits).Process(samples); }, py::arg("samples"),
+      py::arg("bits"), "Encodes a whole stream; a trailing partial frame is not encoded.");
+  m.def(
+      "decode", [](const Words& words, int bits) { return Decoder(bits, nullptr).Process(words); }, py::arg("words"),
+      py::arg("bits"), "Decodes a whole stream; one or two trailing words are not decoded.");
+  m.def(
+      "resample",
+      [](const Samples& samples, const std::string& conversion, const std::string& filters) {
+        return Converter(conversion, filters).Process(samples);
+      },
+      py::arg("samples"), py::arg("conversion"), py::arg("filters") = "long", "Converts a whole stream.");
+  m.def("read_recording", &ReadRecording, py::arg("path"),
+        "Any recording libsndfile reads, mixed to mono and resampled to 7200 Hz as vctool --any-source does: "
+        "(int16 samples, facts).");
+}

@@ -1,0 +1,206 @@
+// The C API's contract on its own: error codes, what a reset leaves, the
+// output room it promises, silence records with the caller's data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vctool/vctool.h"
+
+namespace {
+
+std::vector<int16_t> Noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<int16_t> x(n);
+  for (int16_t& v : x) v = static_cast<int16_t>(rng() >> 18);  // a quarter of full scale
+  return x;
+}
+
+TEST(Errors, EachCallSaysWhatIsWrong) {
+  vctool_encoder* e = reinterpret_cast<vctool_encoder*>(1);
+  vctool_decoder* d = reinterpret_cast<vctool_decoder*>(1);
+  vctool_converter* c = reinterpret_cast<vctool_converter*>(1);
+  for (int bits : {-1, 0, 1, 5, 16}) {
+    EXPECT_EQ(vctool_encoder_create(bits, &e), VCTOOL_ERROR_BITS) << bits;
+    EXPECT_EQ(e, nullptr);
+    EXPECT_EQ(vctool_decoder_create(bits, &d), VCTOOL_ERROR_BITS) << bits;
+    EXPECT_EQ(d, nullptr);
+  }
+  EXPECT_EQ(vctool_converter_create(static_cast<vctool_conversion>(8), VCTOOL_FILTERS_LONG, &c),
+            VCTOOL_ERROR_CONVERSION);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(vctool_converter_create(static_cast<vctool_conversion>(-1), VCTOOL_FILTERS_LONG, &c),
+            VCTOOL_ERROR_CONVERSION);
+  EXPECT_EQ(vctool_converter_create(VCTOOL_7200_TO_14400, static_cast<vctool_filters>(2), &c), VCTOOL_ERROR_FILTERS);
+  EXPECT_EQ(vctool_encoder_create(3, nullptr), VCTOOL_ERROR_NULL);
+
+  size_t used = 0;
+  size_t written = 0;
+  int16_t s[48];
+  uint16_t w[3];
+  EXPECT_EQ(vctool_encoder_process(nullptr, s, 16, &used, w, 3, &written), VCTOOL_ERROR_NULL);
+  ASSERT_EQ(vctool_encoder_create(3, &e), VCTOOL_OK);
+  EXPECT_EQ(vctool_encoder_process(e, nullptr, 16, &used, w, 3, &written), VCTOOL_ERROR_NULL);
+  EXPECT_EQ(vctool_encoder_process(e, s, 16, nullptr, w, 3, &written), VCTOOL_ERROR_NULL);
+  EXPECT_EQ(vctool_encoder_process(e, nullptr, 0, &used, nullptr, 0, &written), VCTOOL_OK);
+  EXPECT_EQ(vctool_encoder_reset(nullptr), VCTOOL_ERROR_NULL);
+  vctool_encoder_destroy(e);
+  vctool_encoder_destroy(nullptr);
+  EXPECT_STRNE(vctool_status_text(VCTOOL_ERROR_BITS), vctool_status_text(VCTOOL_OK));
+  EXPECT_STREQ(vctool_status_text(static_cast<vctool_status>(99)), "unknown status");
+}
+
+TEST(Versions, TheProgramsWords) {
+  EXPECT_EQ(vctool_codec_version(VCTOOL_FILTERS_LONG), 0x151u);
+  EXPECT_EQ(vctool_codec_version(VCTOOL_FILTERS_SHORT), 0x150u);
+  EXPECT_EQ(vctool_codec_version(static_cast<vctool_filters>(7)), 0u);
+  const std::string level = vctool_simd_level();
+  EXPECT_TRUE(level == "portable" || level == "sse41" || level == "avx2") << level;
+  EXPECT_NE(vctool_simd_note(), nullptr);
+}
+
+// The first words of a fresh encoder: 16 samples of 0 at 3 bits.
+TEST(Encoder, ResetStartsAFreshStreamCoefficientsIncluded) {
+  vctool_encoder* e = nullptr;
+  ASSERT_EQ(vctool_encoder_create(3, &e), VCTOOL_OK);
+  const std::vector<int16_t> zeros(16, 0);
+  const std::vector<int16_t> speech = Noise(1600, 1);
+  uint16_t w[300];
+  size_t used = 0;
+  size_t written = 0;
+  ASSERT_EQ(vctool_encoder_process(e, zeros.data(), 16, &used, w, 3, &written), VCTOOL_OK);
+  EXPECT_EQ((std::vector<uint16_t>(w, w + written)), (std::vector<uint16_t>{0x3924, 0x1c8e, 0x91c7}));
+  // Adapt the coefficients, leave a partial frame, then reset.
+  ASSERT_EQ(vctool_encoder_process(e, speech.data(), 1605 - 16, &used, w, 300, &written), VCTOOL_OK);
+  EXPECT_EQ(vctool_encoder_pending(e), (1605u - 16u) % 16u);
+  ASSERT_EQ(vctool_encoder_reset(e), VCTOOL_OK);
+  EXPECT_EQ(vctool_encoder_pending(e), 0u);
+  ASSERT_EQ(vctool_encoder_process(e, zeros.data(), 16, &used, w, 3, &written), VCTOOL_OK);
+  EXPECT_EQ((std::vector<uint16_t>(w, w + written)), (std::vector<uint16_t>{0x3924, 0x1c8e, 0x91c7}));
+  vctool_encoder_destroy(e);
+}
+
+TEST(Encoder, StopsAtTheRoomAndPromisesEnough) {
+  vctool_encoder* e = nullptr;
+  ASSERT_EQ(vctool_encoder_create(2, &e), VCTOOL_OK);
+  const std::vector<int16_t> x = Noise(100, 2);
+  uint16_t w[12];
+  size_t used = 0;
+  size_t written = 0;
+  // Room for one group: 24 samples taken, and the next group's waits.
+  ASSERT_EQ(vctool_encoder_process(e, x.data(), 100, &used, w, 5, &written), VCTOOL_OK);
+  EXPECT_EQ(used, 24u);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(vctool_encoder_output_room(e, 76), 9u);
+  ASSERT_EQ(vctool_encoder_process(e, x.data() + 24, 76, &used, w, 9, &written), VCTOOL_OK);
+  EXPECT_EQ(used, 76u);
+  EXPECT_EQ(written, 9u);
+  EXPECT_EQ(vctool_encoder_pending(e), 4u);
+  vctool_encoder_destroy(e);
+}
+
+struct Counts {
+  std::vector<uint16_t> seen;
+};
+
+void Record(void* user, uint16_t count) { static_cast<Counts*>(user)->seen.push_back(count); }
+
+// At 3 bits: a marker in place of w1 gives the five codes of w0 and its
+// count; a marker in place of w0 none.
+TEST(Decoder, SilenceRecordsReachTheCallbackWithItsData) {
+  vctool_decoder* d = nullptr;
+  ASSERT_EQ(vctool_decoder_create(3, &d), VCTOOL_OK);
+  Counts counts;
+  ASSERT_EQ(vctool_decoder_recognise_silence(d, 1, &Record, &counts), VCTOOL_OK);
+  const uint16_t words[] = {0x1234, 0x23de, 1000, 0x23de, 77, 5, 6};
+  int16_t out[64];
+  size_t used = 0;
+  size_t written = 0;
+  ASSERT_EQ(vctool_decoder_process(d, words, 7, &used, out, 64, &written), VCTOOL_OK);
+  EXPECT_EQ(written, 5u);
+  EXPECT_EQ(counts.seen, (std::vector<uint16_t>{1000, 77}));
+  EXPECT_EQ(vctool_decoder_pending(d), 2u);
+  // Off again: the marker is a word of codes.
+  ASSERT_EQ(vctool_decoder_recognise_silence(d, 0, nullptr, nullptr), VCTOOL_OK);
+  ASSERT_EQ(vctool_decoder_reset(d), VCTOOL_OK);
+  ASSERT_EQ(vctool_decoder_process(d, words + 3, 3, &used, out, 64, &written), VCTOOL_OK);
+  EXPECT_EQ(written, 16u);
+  EXPECT_EQ(counts.seen.size(), 2u);
+  vctool_decoder_destroy(d);
+}
+
+TEST(Decoder, ResetStartsAFreshStreamCoefficientsIncluded) {
+  // The first samples of 0x1234, 0x5678, 0x9abc in a fresh program.
+  const std::vector<int16_t> fresh = {8, 43, -70, -127, -187, -344, 93, -37, 294, -98, -374, 260, -1, 325, 582, 349};
+  const uint16_t group[] = {0x1234, 0x5678, 0x9abc};
+  std::vector<uint16_t> speech(3000);
+  for (size_t i = 0; i < speech.size(); ++i) speech[i] = static_cast<uint16_t>(i * 40503u);
+  vctool_decoder* d = nullptr;
+  ASSERT_EQ(vctool_decoder_create(3, &d), VCTOOL_OK);
+  std::vector<int16_t> out(16001);
+  size_t used = 0;
+  size_t written = 0;
+  ASSERT_EQ(vctool_decoder_process(d, speech.data(), 3001 - 3, &used, out.data(), out.size(), &written), VCTOOL_OK);
+  EXPECT_EQ(used, 2998u);
+  ASSERT_EQ(vctool_decoder_reset(d), VCTOOL_OK);
+  EXPECT_EQ(vctool_decoder_pending(d), 0u);
+  ASSERT_EQ(vctool_decoder_process(d, group, 3, &used, out.data(), 16, &written), VCTOOL_OK);
+  EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)), fresh);
+  vctool_decoder_destroy(d);
+}
+
+// Every conversion, both variants: the promised room is exact, a short room
+// stops the call at an input boundary, and a reset repeats the stream.
+TEST(Converter, RoomIsExactAndResetRepeats) {
+  const std::vector<int16_t> x = Noise(5000, 3);
+  for (int conv = 0; conv < 8; ++conv) {
+    for (vctool_filters f : {VCTOOL_FILTERS_LONG, VCTOOL_FILTERS_SHORT}) {
+      SCOPED_TRACE("conversion " + std::to_string(conv) + (f == VCTOOL_FILTERS_LONG ? " long" : " short"));
+      vctool_converter* c = nullptr;
+      ASSERT_EQ(vctool_converter_create(static_cast<vctool_conversion>(conv), f, &c), VCTOOL_OK);
+      std::vector<int16_t> whole(vctool_converter_output_room(c, x.size()));
+      size_t used = 0;
+      size_t written = 0;
+      ASSERT_EQ(vctool_converter_process(c, x.data(), x.size(), &used, whole.data(), whole.size(), &written),
+                VCTOOL_OK);
+      EXPECT_EQ(used, x.size());
+      EXPECT_EQ(written, whole.size());
+
+      ASSERT_EQ(vctool_converter_reset(c), VCTOOL_OK);
+      std::vector<int16_t> again;
+      for (size_t at = 0; at < x.size(); at += used) {
+        // A room of 7 outputs at a time, whatever the ratio.
+        int16_t room[7];
+        const size_t n = std::min<size_t>(x.size() - at, 333);
+        ASSERT_EQ(vctool_converter_process(c, x.data() + at, n, &used, room, 7, &written), VCTOOL_OK);
+        ASSERT_GT(used + written, 0u);
+        again.insert(again.end(), room, room + written);
+      }
+      EXPECT_TRUE(again == whole);
+      vctool_converter_destroy(c);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The library records the note on a VCTOOL_SIMD it cannot follow and prints
+// nothing; CTest runs this once with the variable set to a bogus value.
+TEST(SimdNote, RecordedForABogusLevelOnly) {
+  const char* asked = std::getenv("VCTOOL_SIMD");
+  const std::string note = vctool_simd_note();
+  if (asked == nullptr || std::string(asked) == "portable" || std::string(asked) == "sse41" ||
+      std::string(asked) == "avx2") {
+    EXPECT_EQ(note, "") << "VCTOOL_SIMD=" << (asked ? asked : "(unset)");
+  } else {
+    EXPECT_EQ(note, std::string("vctool: VCTOOL_SIMD=") + asked + " is not portable, sse41 or avx2; running " +
+                        vctool_simd_level());
+  }
+}
+
+}  // namespace
