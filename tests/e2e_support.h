@@ -30,8 +30,8 @@ inline std::string Flag(const char* option, int value) {
   return flag;
 }
 
-inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args) {
-  return RunProgram(VCTOOL_BIN, args, dir.path());
+inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return RunProgram(VCTOOL_BIN, args, dir.path(), options);
 }
 
 // The settings report of a run, between the banner and whatever follows.
