@@ -11,7 +11,7 @@ for f in bin/vctool bin/vctool-short share/man/man1/vctool.1 share/man/man1/vcto
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 usage=$("$prefix/bin/vctool" '?' || true)
-grep -q "Usage <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
+grep -q "Usage <Destination File> <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
