@@ -512,4 +512,51 @@ TEST(Console, AStopSaysWhatWasKept) {
   }
 }
 
+TEST(Console, AKeyStopSaysSoToo) {
+  TempDir dir;
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string fifo = dir / "in.raw";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
+    ::execl(VCTOOL_BIN, VCTOOL_BIN, "-c", "-sin.raw", "-dout.723", static_cast<char*>(nullptr));
+    ::_exit(126);
+  }
+  ASSERT_GT(pid, 0);
+  std::string terminal;
+  std::thread reader([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(master, buf, sizeof buf)) > 0) terminal.append(buf, static_cast<size_t>(n));
+  });
+  std::atomic<bool> stop{false};
+  std::thread feeder([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const Bytes block(8192, 0x35);
+    while (!stop && ::write(fd, block.data(), block.size()) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(fd);
+  });
+  for (int i = 0; i < 5000; ++i) {
+    struct stat st {};
+    if (::stat((dir / "out.723").c_str(), &st) == 0 && st.st_size > 300000) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(::write(master, "q", 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  stop = true;
+  feeder.join();
+  reader.join();
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const uint64_t words = ReadFile(dir / "out.723").size() / 2;
+  EXPECT_NE(terminal.find("vctool: stopped by a key; 'out.723' keeps the " + std::to_string(words) + " words written so far ("),
+            std::string::npos)
+      << terminal;
+}
+
 }  // namespace
