@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Builds both executables and runs the whole test suite: a release build, a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
-# fuzzing run of the RIFF reader.
+# fuzzing run of the RIFF reader. Installs first what the machine lacks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${VCTOOL_FUZZ_SECONDS:-60}
 
+bash "$root/tools/install-deps.sh" test
+
 echo "=== Release build and tests"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_TESTS=ON
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
 echo "=== Sanitizer build and tests"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE=ON
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE=ON -DVCTOOL_TESTS=ON
 cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
