@@ -13,7 +13,7 @@ done
 usage=$("$prefix/bin/vctool" '?' || true)
 grep -q "Usage <Destination File> <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
-for section in NAME SYNOPSIS OPTIONS "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS OPTIONS "LONG OPTIONS" "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
 done
 echo "install and manual page: ok"
