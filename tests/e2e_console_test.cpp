@@ -479,7 +479,7 @@ RunResult StopWithSignal(const TempDir& dir, const std::vector<std::string>& arg
   RunResult r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = Text(ReadFile(dir / "stdout.txt"));
-  r.err = Text(ReadFile(dir / "stderr.txt"));
+  r.err = WithoutSimdNote(Text(ReadFile(dir / "stderr.txt")));
   return r;
 }
 
