@@ -10,7 +10,12 @@
 # prints the median over RUNS runs (default 3) as million input samples per
 # CPU second. Peers are timed when installed: ffmpeg's G.726 coder (run at a
 # declared 8000 Hz on the same samples, so rates compare by sample count)
-# and the rate converters of sox (rate -q) and ffmpeg (-ar). Not run by CI.
+# and the rate converters of sox (rate -q) and ffmpeg (-ar). With sox, the
+# last row compresses an hour of 48 kHz stereo 24-bit speech with
+# --any-source against sox doing the conversion to 7200 Hz mono alone
+# (sox -D in.wav -t s16 -c 1 out.raw remix - rate -v 7200); its samples are
+# frames. Where that time goes: bench/recording.sh, or the split printed
+# below when the build folder has the benchmarks. Not run by CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -136,4 +141,18 @@ if have sox; then
     # The interpolation alone: decoding is part of the vctool figure here.
     row "decompress -i$i vs sox rate (7200->$to)" "$n7200" "$peer" -3 -sc3.rez -dout.raw -i$i
   done
+fi
+# Any recording: the whole --any-source compress against sox's conversion.
+if have sox; then
+  speech=$root/data/speech22050.wav
+  sox "$speech" reversed.wav reverse
+  loops=$(( seconds * 22050 / $(soxi -s "$speech") + 1 ))
+  sox -M "$speech" reversed.wav -b 24 s48k.wav rate -v 48000 repeat "$loops" trim 0 "$seconds"
+  n48=$(( seconds * 48000 ))
+  peer=$(peer_cpu "$n48" sox -D s48k.wav -t s16 -c 1 out.raw remix - rate -v 7200)
+  row "compress --any-source 48k stereo 24-bit" "$n48" "$peer" -c --any-source -ss48k.wav -dout.rez
+  if [ -x "$build/bench/vctool-bench-recording" ]; then
+    echo "where the --any-source time goes:"
+    "$build/bench/vctool-bench-recording" s48k.wav
+  fi
 fi

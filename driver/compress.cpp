@@ -36,6 +36,7 @@ class CompressOperation final : public Operation {
     } while (b + depth_.frame <= a);
 
     if (WriteWords(sink, swapOutput_, ComBuf, w) != 0) return BlockResult::kWriteFailed;
+    words_ += w;
 
     carried_ = static_cast<uint16_t>(a - b);
     if (b < a) std::memmove(DecomBuf, DecomBuf + b, carried_ * sizeof(int16_t));
@@ -43,6 +44,8 @@ class CompressOperation final : public Operation {
   }
 
   int64_t PlayTime() const override { return BasePlayTime(samples_); }
+  uint64_t Written() const override { return words_; }
+  const char* WrittenUnit() const override { return "words"; }
 
  private:
   const BitDepth& depth_;
@@ -50,6 +53,7 @@ class CompressOperation final : public Operation {
   bool swapOutput_;
   uint16_t carried_ = 0;  // unconsumed samples at the front of DecomBuf
   uint64_t samples_ = 0;  // samples the encoder consumed
+  uint64_t words_ = 0;    // words written
   int16_t ComBuf[kComBufWords];      // the block's compressed words
   int16_t DecomBuf[kDecomBufWords];  // the block's samples, the unconsumed ones carried at the front
 };
@@ -62,5 +66,5 @@ int Compress(const Settings& settings, Source& source, Sink& sink) {
   CompressOperation op(*depth, SourceSampleForm(settings), settings.DestinationByteRevFlag != 0);
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : 7200;
   const DestinationFormat format = {depth->bits, RIF_CATEGORY_ADPCM, rate};
-  return RunOperationFrame(op, source, sink, format, settings.DestinationName);
+  return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));
 }

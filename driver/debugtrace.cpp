@@ -42,8 +42,10 @@ void WRITEDEBUG() {
       const int error = slot.handle >= 0 ? platform::LastFileError() : 9;
       char StrBuf[40];
       std::snprintf(StrBuf, sizeof StrBuf, "%s%s", site::kTraceWrite.message, slot.name);
-      ReportError(site::kTraceWrite.line, error, StrBuf);
-      std::fflush(stdout);
+      ErrorSite named = site::kTraceWrite;
+      named.message = StrBuf;
+      ReportError(named, error, {}, slot.name);
+      std::fflush(Console());
       std::exit(1);
     }
   }

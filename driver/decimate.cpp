@@ -26,6 +26,7 @@ class DecimateOperation final : public Operation {
 
   // The output count taken back to the source's play time.
   int64_t PlayTime() const override { return conversion_.PlayTime(BasePlayTime(samples_)); }
+  uint64_t Written() const override { return samples_; }
 
  private:
   const RateConversion& conversion_;
@@ -45,5 +46,5 @@ int Decimate(const Settings& settings, Source& source, Sink& sink) {
   DecimateOperation op(*conversion, SourceSampleForm(settings), output);
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : conversion->destinationRate;
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
-  return RunOperationFrame(op, source, sink, format, settings.DestinationName);
+  return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));
 }

@@ -66,6 +66,7 @@ class DecompressOperation final : public Operation {
     const int64_t t = BasePlayTime(samples_);
     return interpolation_ != nullptr ? interpolation_->PlayTime(t) : t;
   }
+  uint64_t Written() const override { return samples_; }
 
  private:
   const BitDepth& depth_;
@@ -88,7 +89,11 @@ int Decompress(const Settings& settings, Source& source, Sink& sink) {
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
   const OutputForm output = {settings.DestinationByteRevFlag != 0, settings.SBFlag != 0};
   DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, output);
-  const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : InterpSampleRate[settings.InterpFlag];
+  // The header declares the rate the samples have, which for -i2 is not the
+  // rate the report names.
+  const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate
+                        : interpolation != nullptr ? interpolation->OutputRate()
+                                                   : InterpSampleRate[0];
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
-  return RunOperationFrame(op, source, sink, format, settings.DestinationName);
+  return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));
 }

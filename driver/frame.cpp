@@ -1,11 +1,42 @@
 #include "driver/frame.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "driver/debugtrace.h"
+#include "driver/report.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+
+namespace {
+
+std::string StopCause() {
+  switch (platform::StopSignal()) {
+    case 0: return "a key";
+    case SIGINT: return "SIGINT (Ctrl+C)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(platform::StopSignal());
+  }
+}
+
+void ReportStop(const Operation& op, const Source& source, const std::string& destinationName) {
+  const int64_t ms = source.PlayTimeMs().value_or(op.PlayTime());
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms % 1000));
+  Warn("stopped by " + StopCause() + "; '" + destinationName + "' keeps the " + std::to_string(op.Written()) + " " +
+       op.WrittenUnit() + " written so far (" + seconds + " s of audio)");
+}
+
+}  // namespace
+
+FrameRules OperationRules(const Settings& settings) {
+  FrameRules rules;
+  rules.timingLine = !settings.Quiet;
+  return rules;
+}
 
 bool StopRequested(bool keyStops) { return platform::StopSignal() != 0 || (keyStops && platform::KeyWaiting()); }
 
@@ -15,7 +46,7 @@ void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs) {
   // An operation that ends within the clock's resolution counts as 1 ms.
   const int64_t divisor = deltaMs > 0 ? deltaMs : 1;
   const int64_t ratio = playTimeMs * 1000 / divisor;
-  std::printf("\nTime delta:  %lld  Play Time:  %lld  Ratio (x1000):  %lld\n\n", static_cast<long long>(deltaMs),
+  std::fprintf(Console(), "\nTime delta:  %lld  Play Time:  %lld  Ratio (x1000):  %lld\n\n", static_cast<long long>(deltaMs),
               static_cast<long long>(playTimeMs), static_cast<long long>(ratio));
 }
 
@@ -34,8 +65,10 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
   }
   const platform::ClockReading StartTime = platform::ReadClock();
   op.Init();
+  // Standard input is the source, not a keyboard.
+  const bool keyStops = rules.keyStops && !source.UsesStandardInput();
   BlockResult result = BlockResult::kWritten;
-  while (result == BlockResult::kWritten && !StopRequested(rules.keyStops)) result = op.Block(source, sink);
+  while (result == BlockResult::kWritten && !StopRequested(keyStops)) result = op.Block(source, sink);
 
   // The last blocks reach the file before the end is measured, and a failure
   // to write them is a failed write like any other.
@@ -46,7 +79,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
         const platform::ClockReading EndTime = platform::ReadClock();
         const int64_t delta = (static_cast<int64_t>(EndTime.seconds) - StartTime.seconds) * 1000 -
                               StartTime.milliseconds + EndTime.milliseconds;
-        PrintTimingLine(delta, op.PlayTime());
+        PrintTimingLine(delta, source.PlayTimeMs().value_or(op.PlayTime()));
       }
       // A source the operation does not read stays as the check left it.
       if (rules.readsSource) source.CloseSource();
@@ -65,5 +98,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
   source.CloseSource();
   sink.CloseDestination();
   CloseDebugFiles();
+  // A stop signal may also have cut a read short.
+  if (result == BlockResult::kWritten || platform::StopSignal() != 0) ReportStop(op, source, destinationName);
   return 1;
 }

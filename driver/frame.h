@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/settings.h"
 #include "driver/streams.h"
 
 enum class BlockResult {
@@ -26,6 +27,9 @@ class Operation {
   virtual BlockResult Block(Source& source, Sink& sink) = 0;
   // Play time of the processed audio in milliseconds.
   virtual int64_t PlayTime() const = 0;
+  // What reached the destination so far, counted in WrittenUnit().
+  virtual uint64_t Written() const = 0;
+  virtual const char* WrittenUnit() const { return "samples"; }
 };
 
 // What the destination is created as.
@@ -38,13 +42,19 @@ struct DestinationFormat {
 // The frame's rules; the test pattern keeps its own.
 struct FrameRules {
   bool readsSource = true;  // opens, checks against the destination, reads and closes the source
-  bool keyStops = true;     // a waiting key stops the run (a stop signal always does)
+  bool keyStops = true;     // a waiting key stops the run (a stop signal always does), unless the
+                            // source is standard input
   bool timingLine = true;   // the timing line at the end
 };
 
+// The rules of decompress, compress and decimate under the run's settings.
+FrameRules OperationRules(const Settings& settings);
+
 // Runs op between source and sink. 0 when the source was exhausted, 1 on
 // failure or a stop. Every stop and every end makes the destination hold
-// exactly the blocks written.
+// exactly the blocks written; a stop says so on standard error. The play
+// time of the timing line is the source's when it knows it, else the
+// operation's.
 int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
                       const std::string& destinationName, const FrameRules& rules = {});
 
@@ -54,5 +64,5 @@ bool StopRequested(bool keyStops);
 // Sample count x 1000 / 7200, truncated, without 32-bit wrap.
 int64_t BasePlayTime(uint64_t samples);
 
-// Prints "\nTime delta: ..." for the interval and the play time.
+// Prints "\nTime delta: ..." on the console for the interval and the play time.
 void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs);

@@ -84,6 +84,10 @@ struct RateConversion {
   // The play time of output samples in milliseconds: the 7200 Hz time of
   // the count taken back through the ratio, truncated at every step.
   constexpr int64_t PlayTime(int64_t baseTime) const { return baseTime * down / up; }
+  // The rate the output samples really have, which a RIFF destination
+  // declares: destinationRate but for -i2, named 21100 Hz and in truth
+  // 21600.
+  constexpr uint16_t OutputRate() const { return static_cast<uint16_t>(uint32_t{sourceRate} * up / down); }
 };
 
 constexpr uint16_t LargestDecodingStep() {

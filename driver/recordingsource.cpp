@@ -36,7 +36,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
   // The file is opened here rather than by libsndfile so that a missing or
   // unreadable file is told apart, with its error number, from one that
   // opened but is no recording.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *error = {errno, std::strerror(errno)};
     return nullptr;

@@ -49,7 +49,8 @@ struct RecordingError {
 // Stage 1: libsndfile, mixing to mono.
 class RecordingReader {
  public:
-  // Null with *error filled in when the file cannot be opened or read.
+  // Null with *error filled in when the file cannot be opened or read. A
+  // path of "-" reads standard input.
   static std::unique_ptr<RecordingReader> Open(const std::string& path, RecordingError* error);
   ~RecordingReader();
   RecordingReader(const RecordingReader&) = delete;
@@ -67,6 +68,8 @@ class RecordingReader {
   size_t ReadPcm16(int16_t* out, size_t max);
 
   uint64_t FramesRead() const { return framesRead_; }
+  // The open file's descriptor.
+  int FileHandle() const { return fd_; }
   // libsndfile's words when reading stopped on an error, else empty.
   const std::string& ReadError() const { return readError_; }
 
@@ -117,6 +120,7 @@ class RecordingSource {
 
   const RecordingFacts& Facts() const { return reader_->Facts(); }
   bool Resampled() const { return converter_ != nullptr; }
+  int FileHandle() const { return reader_->FileHandle(); }
 
   // Up to max samples at 7200 Hz; 0 at the end.
   size_t Read(int16_t* out, size_t max);

@@ -1,9 +1,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "codec/state.h"
+#include "driver/anysource.h"
+#include "driver/info.h"
 #include "driver/operations.h"
 #include "driver/report.h"
 #include "driver/settings.h"
@@ -11,6 +14,7 @@
 #include "driver/voicestreams.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "vctool/version.h"
 
 namespace {
 
@@ -24,34 +28,88 @@ int RunOperation(const Settings& settings, Source& source, Sink& sink) {
   }
 }
 
+void PrintBanner(std::FILE* stream, const char* program) {
+  std::string self = program != nullptr ? program : "vctool";
+  for (char& c : self) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::fprintf(stream, "\nRunning %s\n", self.c_str());
+  const uint16_t v = HLVERADPCM();
+  std::fprintf(stream, "VCTOOL Version Number: %s\n", VCTOOL_VERSION_STRING);
+  std::fprintf(stream, "D Version Number: %x.%x%x\n", (v >> 8) & 15, (v >> 4) & 15, v & 15);
+}
+
+// What a run that is no compression would do, for the refusal of
+// --any-source.
+const char* OperationVerb(int16_t operation) {
+  if (operation == kOpDecompress) return "decompress";
+  if (IsTestPattern(operation)) return "write a test pattern";
+  return "decimate";
+}
+
+// The end of a run: everything written reaches its stream.
+int Finish(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
+
 }  // namespace
 
 int VctoolMain(int argc, char** argv) {
   ResetErrorReport();
-  std::string self = argc > 0 ? argv[0] : "vctool";
-  for (char& c : self) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::printf("\nRunning %s\n", self.c_str());
-  const uint16_t v = HLVERADPCM();
-  std::printf("VCTOOL Version Number: 1.10\n");
-  std::printf("D Version Number: %x.%x%x\n", (v >> 8) & 15, (v >> 4) & 15, v & 15);
-
+  const char* program = argc > 0 ? argv[0] : nullptr;
   CommandLine commandLine = ParseCommandLine(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0));
-  if (commandLine.usage) {
-    Usage();
-    std::fflush(stdout);
-    return 1;
+  if (commandLine.help) {
+    Usage(stdout);
+    PrintLongOptions(stdout);
+    return Finish(0);
   }
+  if (commandLine.version) {
+    PrintBanner(stdout, program);
+    return Finish(0);
+  }
+  if (commandLine.info) {
+    for (const std::string& warning : commandLine.warnings) Warn(warning);
+    return Finish(DescribeFiles(commandLine.infoFiles));
+  }
+
   Settings& settings = commandLine.settings;
-  VoiceSource voiceSource;
-  if (CheckRIFFSource(settings, voiceSource) != 0) {
-    std::fflush(stdout);
-    return 1;
+  // Only data goes to standard output when it is the destination.
+  if (!commandLine.usage && IsStandardOutput(settings.DestinationName)) SetConsole(stderr);
+  SetQuietNotes(settings.Quiet);
+  if (!settings.Quiet) PrintBanner(Console(), program);
+  for (const std::string& warning : commandLine.warnings) Warn(warning);
+  if (commandLine.usage) {
+    Usage(Console());
+    return Finish(1);
   }
-  PrintReport(settings);
+  SetReportFiles(settings.SourceName, settings.DestinationName);
+
+  // The source is opened and understood before anything is created.
+  RawSource rawSource(settings.SourceName);
+  VoiceSource voiceSource;
+  std::unique_ptr<AnySource> anySource;
+  if (settings.AnySource) {
+    if (settings.CompressionOperation != kOpCompress) {
+      ReportError(site::kAnySourceOperation, 0, OperationVerb(settings.CompressionOperation));
+      return Finish(1);
+    }
+    anySource = AnySource::Open(settings.SourceName);
+    if (!anySource) return Finish(1);
+  } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
+    return Finish(1);
+  }
+  if (settings.RIFFFlag & kRiffDestination) {
+    if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
+      ReportError(site::kDestinationNotSeekable, 0, *why);
+      return Finish(1);
+    }
+  }
+  if (!settings.Quiet) PrintReport(settings);
 
   // The forms of the two streams, chosen once.
-  RawSource rawSource(settings.SourceName);
-  Source& source = (settings.RIFFFlag & kRiffSource) ? static_cast<Source&>(voiceSource) : rawSource;
+  Source& source = anySource                               ? static_cast<Source&>(*anySource)
+                   : (settings.RIFFFlag & kRiffSource) != 0 ? static_cast<Source&>(voiceSource)
+                                                            : rawSource;
   RawSink rawSink(settings.DestinationName);
   VoiceSink voiceSink(settings.DestinationName);
   Sink& sink = (settings.RIFFFlag & kRiffDestination) ? static_cast<Sink&>(voiceSink) : rawSink;
@@ -63,13 +121,14 @@ int VctoolMain(int argc, char** argv) {
     registered = true;
   }
   platform::ClearStopSignal();
-  platform::KeyboardBegin();
+  // Standard input that is the source is no keyboard to watch.
+  if (!source.UsesStandardInput()) platform::KeyboardBegin();
   platform::StopSignalsBegin();
   const int result = RunOperation(settings, source, sink);
   platform::KeyboardEnd();
-  std::fflush(stdout);
+  if (anySource) anySource->ReportClipping();
   const int stopSignal = platform::StopSignal();
   platform::StopSignalsEnd();
-  if (stopSignal != 0) return 128 + stopSignal;
-  return (result != 0 || ErrorReported()) ? 1 : 0;
+  if (stopSignal != 0) return Finish(128 + stopSignal);
+  return Finish((result != 0 || ErrorReported()) ? 1 : 0);
 }

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "driver/modetables.h"
+#include "driver/report.h"
 #include "platform/path.h"
 
 namespace {
@@ -29,7 +31,7 @@ const OperationInfo kOperations[8] = {
 };
 
 const char* const UsageText[31] = {
-    "\nUsage <Source File> <Destination File> -<Option> -<Options>\n\n",
+    "\nUsage <Destination File> <Source File> -<Option> -<Options>\n\n",
     "Example command lines:\n",
     "-sxxx.xxx -r -w decompresses a test file (*.bin) to a UTF3.WAV file.\n",
     "-sxxx.xxx -b -r -w decompresses a REZ file to a UTF3.WAV file.\n",
@@ -62,43 +64,180 @@ const char* const UsageText[31] = {
     "-z          Override sample rate setting for a RIFF file\n",
 };
 
+// The long options, as --help lists them.
+const char* const LongOptionsText[] = {
+    "\nLong options, and the standard streams:\n",
+    "--help, -h    Print this text and exit\n",
+    "--version     Print the version banner and exit\n",
+    "--info FILE.. Show how each file looks to this program; writes nothing\n",
+    "--quiet       Leave out the banner, the settings report and the timing line\n",
+    "--any-source  With -c: compress any recording (WAV of any kind, FLAC, Ogg...;\n",
+    "              any rate, any channels), mixed to mono and resampled to 7.2 kHz\n",
+    "-s- / -d-     Read standard input / write standard output\n",
+    "\nThe first bare name is the destination, a second one the source.\n",
+    "Warnings and explanations go to standard error.\n",
+};
+
 // The decimal number at the start of text, as a C conversion reads it
 // (leading blanks, an optional sign, digits up to the first other character;
 // 0 when there are none), kept to its low 16 bits.
-uint16_t ParseRate(const char* text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
+struct RateText {
   uint16_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = static_cast<uint16_t>(value * 10u + (*text - '0'));
-  return negative ? static_cast<uint16_t>(0u - value) : value;
+  bool digits = false;   // any digit was read
+  bool wrapped = false;  // the number does not fit 0..65535 and was cut to its low 16 bits
+  size_t end = 0;        // characters read
+};
+
+RateText ParseRate(const char* text) {
+  RateText r;
+  const char* p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint16_t value = 0;
+  uint64_t whole = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = static_cast<uint16_t>(value * 10u + (*p - '0'));
+    if (whole <= 65535) whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+    r.digits = true;
+  }
+  r.value = negative ? static_cast<uint16_t>(0u - value) : value;
+  r.wrapped = whole > 65535 || (negative && whole != 0);
+  r.end = r.digits ? static_cast<size_t>(p - text) : 0;
+  return r;
 }
 
-void ApplyOption(Settings& s, const std::string& arg) {
-  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
-  const char next = arg[1] != '\0' ? arg[2] : '\0';
-  switch (letter) {
-    case '2': s.BitsPerSample = 2; break;
-    case '4': s.BitsPerSample = 4; break;
-    case 'b': s.SourceByteRevFlag = 1; break;
-    case 'c': s.CompressionOperation = kOpCompress; break;
-    case 'd': s.DestinationName = arg.substr(2); break;
-    case 'i': s.InterpFlag = (next >= '0' && next <= '4') ? static_cast<int16_t>(next - '0') : 0; break;
-    case 'q': s.BytetoWordFlag = 1; break;
-    case 'r': s.RIFFFlag = kRiffDestination; break;
-    case 's': s.SourceName = arg.substr(2); break;
-    case 't': s.CompressionOperation = next == '1' ? kOpTestPattern1 : kOpTestPattern0; break;
-    case 'u': s.DestinationByteRevFlag = 1; break;
-    case 'v':
-      s.CompressionOperation = next == '1'   ? kOpDecimate22050To7200
-                               : next == '2' ? kOpDecimate22050To11025
-                               : next == '3' ? kOpDecimate44100To11025
-                                             : kOpDecimate11025To7200;
-      break;
-    case 'w': s.SBFlag = 1; break;
-    case 'z': s.SampleRate = ParseRate(arg.c_str() + 2); break;
-    default: break;  // unknown options are ignored without a message
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// "'-cr' is read as '-c'; the rest ('r') is ignored"
+std::string ReadAs(const std::string& arg, size_t used) {
+  return Quoted(arg) + " is read as " + Quoted(arg.substr(0, used)) + "; the rest (" + Quoted(arg.substr(used)) +
+         ") is ignored: give each option on its own";
+}
+
+// The classic options, one argument each, with what they leave people to be
+// told of.
+class ClassicParse {
+ public:
+  explicit ClassicParse(CommandLine& result) : s_(result.settings), warnings_(result.warnings) {}
+
+  void Option(const std::string& arg) {
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[1])));
+    const char next = arg[1] != '\0' ? arg[2] : '\0';
+    switch (letter) {
+      case '2': Depth(2, arg); break;
+      case '3': Depth(3, arg); break;
+      case '4': Depth(4, arg); break;
+      case 'b': s_.SourceByteRevFlag = 1; Single(arg); break;
+      case 'c': s_.CompressionOperation = kOpCompress; Single(arg); break;
+      case 'd':
+        s_.DestinationName = arg.substr(2);
+        if (s_.DestinationName.empty()) Warn(Quoted(arg) + " names no file, so the default destination is written");
+        break;
+      case 'i': Interpolation(arg, next); break;
+      case 'q': s_.BytetoWordFlag = 1; Single(arg); break;
+      case 'r': s_.RIFFFlag = kRiffDestination; Single(arg); break;
+      case 's':
+        s_.SourceName = arg.substr(2);
+        if (s_.SourceName.empty()) Warn(Quoted(arg) + " names no file, so the default source is read");
+        break;
+      case 't':
+        s_.CompressionOperation = next == '1' ? kOpTestPattern1 : kOpTestPattern0;
+        if (next != '\0' && next != '0' && next != '1') {
+          Warn(Quoted(arg) + " is no test pattern (-t0 or -t1); it runs as '-t0'");
+        } else if (arg.size() > 3) {
+          Warn(ReadAs(arg, 3));
+        }
+        break;
+      case 'u': s_.DestinationByteRevFlag = 1; Single(arg); break;
+      case 'v':
+        s_.CompressionOperation = next == '1'   ? kOpDecimate22050To7200
+                                  : next == '2' ? kOpDecimate22050To11025
+                                  : next == '3' ? kOpDecimate44100To11025
+                                                : kOpDecimate11025To7200;
+        if (next != '\0' && (next < '0' || next > '3')) {
+          Warn(Quoted(arg) + " is no decimation (-v0 to -v3); it runs as '-v0', 11025 Hz to 7200 Hz");
+        } else if (arg.size() > 3) {
+          Warn(ReadAs(arg, 3));
+        }
+        break;
+      case 'w': s_.SBFlag = 1; Single(arg); break;
+      case 'z': Rate(arg); break;
+      default:
+        if (arg.size() == 1) {
+          Warn("a lone '-' is ignored (standard input is -s-, standard output -d-)");
+        } else {
+          Warn("unknown option " + Quoted(arg) + " is ignored");
+        }
+        break;
+    }
   }
+
+  void Finish() {
+    // Only the codec runs at a depth.
+    const bool depthCounts = s_.CompressionOperation == kOpCompress || s_.CompressionOperation == kOpDecompress;
+    if (threeAfter_ != 0 && depthCounts) {
+      Warn("'-3' does not undo the '-" + std::to_string(threeAfter_) + "' before it: the run uses " +
+           std::to_string(threeAfter_) + " bits per sample");
+    }
+  }
+
+ private:
+  void Warn(std::string text) { warnings_.push_back(std::move(text)); }
+
+  // An option of one letter: what follows it is not read.
+  void Single(const std::string& arg) {
+    if (arg.size() > 2) Warn(ReadAs(arg, 2));
+  }
+
+  // -3 selects nothing: it leaves the depth an earlier -2 or -4 chose.
+  void Depth(int bits, const std::string& arg) {
+    if (bits != 3) {
+      s_.BitsPerSample = static_cast<int16_t>(bits);
+      threeAfter_ = 0;
+    } else if (s_.BitsPerSample != 3) {
+      threeAfter_ = s_.BitsPerSample;
+    }
+    Single(arg);
+  }
+
+  void Interpolation(const std::string& arg, char next) {
+    const bool known = next >= '0' && next <= '4';
+    s_.InterpFlag = known ? static_cast<int16_t>(next - '0') : 0;
+    if (!known) {
+      Warn(Quoted(arg) + " is no interpolation (-i1 to -i4); the run interpolates nothing");
+    } else if (arg.size() > 3) {
+      Warn(ReadAs(arg, 3));
+    }
+  }
+
+  void Rate(const std::string& arg) {
+    const RateText rate = ParseRate(arg.c_str() + 2);
+    s_.SampleRate = rate.value;
+    if (!rate.digits) {
+      Warn(Quoted(arg) + " gives no rate, so the destination declares the operation's own");
+      return;
+    }
+    if (rate.wrapped) Warn(Quoted(arg) + " is kept to its low 16 bits: the rate is " + std::to_string(rate.value) + " Hz");
+    if (2 + rate.end < arg.size()) Warn(ReadAs(arg, 2 + rate.end));
+  }
+
+  Settings& s_;
+  std::vector<std::string>& warnings_;
+  int16_t threeAfter_ = 0;  // the depth a -3 given after -2 or -4 did not undo
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsLongOption(const std::string& arg) { return arg.size() > 2 && arg[0] == '-' && arg[1] == '-'; }
+
+// The spellings people try for help; the classic options have no such letter.
+bool AsksForHelp(const std::string& arg) {
+  const std::string a = Lower(arg);
+  return a == "--help" || a == "-h" || a == "-help" || a == "-?";
 }
 
 const char* YesNo(int16_t flag) { return flag ? "Yes" : "No"; }
@@ -111,9 +250,49 @@ bool IsDecimation(int16_t operation) {
 
 bool IsTestPattern(int16_t operation) { return operation == kOpTestPattern0 || operation == kOpTestPattern1; }
 
+bool NamesStandardInput(const std::string& name) {
+  return name == "-" || name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0";
+}
+
+bool NamesStandardOutput(const std::string& name) {
+  return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
+}
+
 CommandLine ParseCommandLine(int count, const char* const* arguments) {
   CommandLine result;
   Settings& s = result.settings;
+
+  // The long options first, wherever they stand.
+  for (int i = 0; i < count; ++i) {
+    const std::string arg = arguments[i];
+    const std::string a = Lower(arg);
+    if (AsksForHelp(arg)) {
+      result.help = true;
+    } else if (!IsLongOption(arg)) {
+      continue;
+    } else if (a == "--version") {
+      result.version = true;
+    } else if (a == "--info") {
+      result.info = true;
+    } else if (a == "--quiet") {
+      s.Quiet = true;
+    } else if (a == "--any-source") {
+      s.AnySource = true;
+    } else {
+      result.warnings.push_back("unknown option '" + arg + "' is ignored");
+    }
+  }
+  if (result.help || result.version) return result;
+  if (result.info) {
+    // Every other argument names a file, "-" standard input.
+    for (int i = 0; i < count; ++i) {
+      const std::string arg = arguments[i];
+      if (!IsLongOption(arg)) result.infoFiles.push_back(arg);
+    }
+    return result;
+  }
+
+  ClassicParse classic(result);
   bool haveDestination = false;
   for (int i = 0; i < count; ++i) {
     const std::string arg = arguments[i];
@@ -131,47 +310,64 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
       }
       continue;
     }
-    ApplyOption(s, arg);
+    if (IsLongOption(arg)) continue;
+    classic.Option(arg);
+  }
+  classic.Finish();
+  if (s.AnySource && (s.SourceByteRevFlag != 0 || s.BytetoWordFlag != 0)) {
+    // A recording says itself how its samples are stored.
+    result.warnings.push_back(std::string(s.SourceByteRevFlag ? "'-b'" : "'-q'") +
+                              " does not apply to a source read with --any-source and is ignored");
+    s.SourceByteRevFlag = 0;
+    s.BytetoWordFlag = 0;
   }
   const OperationInfo& op = kOperations[s.CompressionOperation];
   if (s.SourceName.empty()) s.SourceName = op.defaultSource;
   if (s.DestinationName.empty()) s.DestinationName = op.defaultDestination;
-  if (s.RIFFFlag & kRiffDestination) s.DestinationName = platform::ReplaceExtension(s.DestinationName, op.riffExtension);
+  // Standard output keeps its name: it has no extension to give.
+  if ((s.RIFFFlag & kRiffDestination) && !NamesStandardOutput(s.DestinationName)) {
+    s.DestinationName = platform::ReplaceExtension(s.DestinationName, op.riffExtension);
+  }
   return result;
 }
 
-int Usage() {
-  for (const char* line : UsageText) std::fputs(line, stdout);
+int Usage(std::FILE* stream) {
+  for (const char* line : UsageText) std::fputs(line, stream);
   return 1;
 }
 
+void PrintLongOptions(std::FILE* stream) {
+  for (const char* line : LongOptionsText) std::fputs(line, stream);
+}
+
 void PrintReport(const Settings& s) {
+  std::FILE* out = Console();
   const int16_t op = s.CompressionOperation;
   const char* riff = " (Riff file format)";
-  std::printf("\n");
-  if (!IsDecimation(op)) std::printf("Bits Per Sample: %d\n", s.BitsPerSample);
-  if (s.SampleRate != 0) std::printf("Sample Rate: %u\n", s.SampleRate);
-  std::printf("Operation: %s\n", kOperations[op].name);
-  if (!IsTestPattern(op)) std::printf("Source file: %s%s\n", s.SourceName.c_str(), (s.RIFFFlag & kRiffSource) ? riff : "");
-  std::printf("Destination file: %s%s\n", s.DestinationName.c_str(), (s.RIFFFlag & kRiffDestination) ? riff : "");
+  std::fprintf(out, "\n");
+  if (!IsDecimation(op)) std::fprintf(out, "Bits Per Sample: %d\n", s.BitsPerSample);
+  if (s.SampleRate != 0) std::fprintf(out, "Sample Rate: %u\n", s.SampleRate);
+  std::fprintf(out, "Operation: %s\n", kOperations[op].name);
+  if (!IsTestPattern(op)) std::fprintf(out, "Source file: %s%s\n", s.SourceName.c_str(), (s.RIFFFlag & kRiffSource) ? riff : "");
+  std::fprintf(out, "Destination file: %s%s\n", s.DestinationName.c_str(), (s.RIFFFlag & kRiffDestination) ? riff : "");
   if (op != kOpCompress) {
     char StrBuf[40];
     if (s.InterpFlag != 0) {
       std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[s.InterpFlag]);
-      std::printf("Interpolation: %s\n", StrBuf);
+      std::fprintf(out, "Interpolation: %s\n", StrBuf);
     } else {
-      std::printf("Interpolation: %s\n", "No");
+      std::fprintf(out, "Interpolation: %s\n", "No");
     }
-    std::printf("SB Conversion: %s\n", YesNo(s.SBFlag));
+    std::fprintf(out, "SB Conversion: %s\n", YesNo(s.SBFlag));
     if (IsDecimation(op)) {
       std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[op - 1]);
-      std::printf("Decimation: %s\n", StrBuf);
+      std::fprintf(out, "Decimation: %s\n", StrBuf);
     } else {
-      std::printf("Decimation: %s\n", "No");
+      std::fprintf(out, "Decimation: %s\n", "No");
     }
   }
-  if (!IsTestPattern(op)) std::printf("Unmake SB Conversion: %s\n", YesNo(s.UnSBFlag));
-  if (op == kOpCompress || IsDecimation(op)) std::printf("Change Byte to a Word: %s\n", YesNo(s.BytetoWordFlag));
-  std::printf("Source Byte in a Word Reversal: %s\n", YesNo(s.SourceByteRevFlag));
-  std::printf("Destination Byte in a Word Reversal: %s\n", YesNo(s.DestinationByteRevFlag));
+  if (!IsTestPattern(op)) std::fprintf(out, "Unmake SB Conversion: %s\n", YesNo(s.UnSBFlag));
+  if (op == kOpCompress || IsDecimation(op)) std::fprintf(out, "Change Byte to a Word: %s\n", YesNo(s.BytetoWordFlag));
+  std::fprintf(out, "Source Byte in a Word Reversal: %s\n", YesNo(s.SourceByteRevFlag));
+  std::fprintf(out, "Destination Byte in a Word Reversal: %s\n", YesNo(s.DestinationByteRevFlag));
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 // Operation codes.
 enum : int16_t {
@@ -33,23 +35,41 @@ struct Settings {
   int16_t RIFFFlag = 0;                  // kRiffSource: RIFF source open; kRiffDestination: RIFF destination
   std::string SourceName;
   std::string DestinationName;
+  // Long options.
+  bool Quiet = false;      // --quiet: no banner, report or timing line
+  bool AnySource = false;  // --any-source: the source is any recording, read through libsndfile
 };
 
 bool IsDecimation(int16_t operation);
 bool IsTestPattern(int16_t operation);
 
+// Names that stand for the standard streams: "-" and the system's own names.
+bool NamesStandardInput(const std::string& name);
+bool NamesStandardOutput(const std::string& name);
+
 struct CommandLine {
-  bool usage = false;  // "?" was given: show the help text, run nothing
+  bool usage = false;    // "?" was given: show the help text, run nothing
+  bool help = false;     // --help, -h: the help text, exit 0
+  bool version = false;  // --version: the banner, exit 0
+  bool info = false;     // --info: describe the files, run nothing
+  std::vector<std::string> infoFiles;
+  // What the parse noticed and people should hear of (each one sentence,
+  // without the program's name); the settings are as the classic parse
+  // leaves them.
+  std::vector<std::string> warnings;
   Settings settings;
 };
 
 // Parses the arguments after the program name: options, then the default
 // names of the operation, then the extension a RIFF destination gets. Reads
 // no file and prints nothing. Option letters count in either case; names
-// keep theirs.
+// keep theirs. Long options ("--help", "--quiet"...) count anywhere on the
+// line; the classic options pass them over.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
 
-// Prints the help text; returns 1.
-int Usage();
-// Prints the settings report.
+// Prints the help text on stream; returns 1.
+int Usage(std::FILE* stream);
+// The long options, as --help lists them after the help text.
+void PrintLongOptions(std::FILE* stream);
+// Prints the settings report on the console.
 void PrintReport(const Settings& settings);

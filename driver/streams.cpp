@@ -1,19 +1,101 @@
 #include "driver/streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "driver/report.h"
+#include "driver/settings.h"
 #include "platform/bufferedfile.h"
 #include "platform/signals.h"
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether name is the file that descriptor fd is open on.
+bool IsFileOf(const std::string& name, int fd) {
+  struct stat n {};
+  struct stat f {};
+  return ::stat(name.c_str(), &n) == 0 && ::fstat(fd, &f) == 0 && SameFile(n, f);
+}
+
+// Why a file of this kind cannot be rewound, or nullptr.
+const char* StreamKind(const struct stat& st) {
+  if (S_ISFIFO(st.st_mode)) return "it is a pipe";
+  if (S_ISSOCK(st.st_mode)) return "it is a socket";
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsStandardInput(const std::string& name) { return NamesStandardInput(name) || IsFileOf(name, STDIN_FILENO); }
+
+bool IsStandardOutput(const std::string& name) { return NamesStandardOutput(name) || IsFileOf(name, STDOUT_FILENO); }
+
+bool IsStreamSource(const std::string& name) {
+  if (IsStandardInput(name)) return true;
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+int OpenStandardStream(int fd, unsigned flags) {
+  const int handle = platform::FileDuplicate(fd);
+  if (handle >= 0) platform::BufferedAttach(handle, flags);
+  return handle;
+}
+
+std::optional<std::string> WhyNotSeekable(const std::string& name) {
+  struct stat st {};
+  const bool standardOutput = IsStandardOutput(name);
+  if (standardOutput ? ::fstat(STDOUT_FILENO, &st) != 0 : ::stat(name.c_str(), &st) != 0) {
+    return std::nullopt;  // a new file; its creation reports what goes wrong
+  }
+  if (const char* why = StreamKind(st)) return std::string(why);
+  if (S_ISREG(st.st_mode)) {
+    // Appended writes would add the sizes at the end instead.
+    if (standardOutput && (::fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND)) return std::string("it is opened for appending");
+    return std::nullopt;
+  }
+  if (!S_ISCHR(st.st_mode)) return std::nullopt;
+  // A terminal cannot seek. Other devices are left to fail, or not, as
+  // they do. Opening one for the test writes nothing and does not wait.
+  int fd = STDOUT_FILENO;
+  if (!standardOutput) {
+    fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+  }
+  const bool terminal = ::isatty(fd) == 1;
+  if (fd != STDOUT_FILENO) ::close(fd);
+  if (terminal) return std::string("it is a terminal");
+  return std::nullopt;
+}
 
 RawSource::~RawSource() {
   if (handle_ >= 0) platform::BufferedClose(handle_);
 }
 
+int RawSource::Open() {
+  if (standardInput_) return OpenStandardStream(STDIN_FILENO, platform::kFileRead);
+  return platform::BufferedOpen(name_.c_str(), platform::kFileRead);
+}
+
+int RawSource::OpenEarly() {
+  if (handle_ < 0) handle_ = Open();
+  return handle_;
+}
+
+int RawSource::Release() {
+  const int handle = handle_;
+  handle_ = -1;
+  return handle;
+}
+
 int RawSource::OpenSource() {
-  handle_ = platform::BufferedOpen(name_.c_str(), platform::kFileRead);
+  if (handle_ >= 0) return 0;  // opened early, to be looked into
+  handle_ = Open();
   if (handle_ < 0) return ReportError(site::kSourceOpen, platform::LastFileError());
   return 0;
 }
@@ -42,7 +124,8 @@ RawSink::~RawSink() {
 }
 
 int RawSink::OpenDestination(uint16_t, uint16_t, uint16_t) {
-  handle_ = platform::BufferedOpen(name_.c_str(), platform::kFileWrite | platform::kFileCreate);
+  handle_ = standardOutput_ ? OpenStandardStream(STDOUT_FILENO, platform::kFileWrite)
+                            : platform::BufferedOpen(name_.c_str(), platform::kFileWrite | platform::kFileCreate);
   if (handle_ < 0) return ReportError(site::kDestinationOpen, platform::LastFileError());
   return 0;
 }
@@ -81,7 +164,10 @@ int CheckNotSourceFile(const Source& source, const std::string& destinationName)
   struct stat d {};
   const int handle = source.Handle();
   if (handle <= 0 || ::fstat(handle, &s) != 0) return 0;
-  if (::stat(destinationName.c_str(), &d) != 0) return 0;
-  if (s.st_dev == d.st_dev && s.st_ino == d.st_ino) return ReportError(site::kSameFile);
+  if (NamesStandardOutput(destinationName) ? ::fstat(STDOUT_FILENO, &d) != 0
+                                           : ::stat(destinationName.c_str(), &d) != 0) {
+    return 0;
+  }
+  if (SameFile(s, d)) return ReportError(site::kSameFile);
   return 0;
 }

@@ -4,8 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+
+// Whether a name is, or is the same file as, standard input or output: "-",
+// the system's names for them, or a path to the file the stream is.
+bool IsStandardInput(const std::string& name);
+bool IsStandardOutput(const std::string& name);
+// Whether a source is a stream that must be looked into through its buffer,
+// since reading it consumes it: standard input, a pipe, a device.
+bool IsStreamSource(const std::string& name);
+// A buffered handle of 3 or more on the same file as standard input (fd 0)
+// or output (fd 1), or -1.
+int OpenStandardStream(int fd, unsigned flags);
 
 class Source {
  public:
@@ -19,6 +31,12 @@ class Source {
   virtual int CloseSource() = 0;
   // The open file's handle, or -1.
   virtual int Handle() const = 0;
+  // Whether the source is read from standard input (which then is no
+  // keyboard to watch).
+  virtual bool UsesStandardInput() const { return false; }
+  // The play time of the audio read so far, when the source knows it better
+  // than the operation's count of samples.
+  virtual std::optional<int64_t> PlayTimeMs() const { return std::nullopt; }
 };
 
 class Sink {
@@ -39,25 +57,33 @@ class Sink {
   virtual int CloseDestination() = 0;
 };
 
-// A raw file of bytes, read from the start.
+// A raw file of bytes, read from the start, or standard input.
 class RawSource final : public Source {
  public:
-  explicit RawSource(std::string name) : name_(std::move(name)) {}
+  explicit RawSource(std::string name) : name_(std::move(name)), standardInput_(IsStandardInput(name_)) {}
   ~RawSource() override;
+  // Opens a stream source ahead of the operation, without reporting a
+  // failure: the handle, or -1. OpenSource then finds it open.
+  int OpenEarly();
+  // Gives the open handle up (to a voice file that reads it from now on).
+  int Release();
   int OpenSource() override;
   int32_t ReadSource(void* buffer, uint16_t count) override;
   int CloseSource() override;
   int Handle() const override { return handle_; }
+  bool UsesStandardInput() const override { return standardInput_; }
 
  private:
+  int Open();
   std::string name_;
+  bool standardInput_;
   int handle_ = -1;
 };
 
-// A raw file of bytes, created or truncated.
+// A raw file of bytes, created or truncated, or standard output.
 class RawSink final : public Sink {
  public:
-  explicit RawSink(std::string name) : name_(std::move(name)) {}
+  explicit RawSink(std::string name) : name_(std::move(name)), standardOutput_(IsStandardOutput(name_)) {}
   ~RawSink() override;
   int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
   int WriteDestination(const void* buffer, uint16_t count) override;
@@ -67,8 +93,15 @@ class RawSink final : public Sink {
  private:
   int WriteFailed();
   std::string name_;
+  bool standardOutput_;
   int handle_ = -1;
 };
+
+// Whether a RIFF destination can be written: its sizes are filled in at the
+// start once the rest is written, which a pipe, a socket, a terminal or a
+// file opened for appending does not allow. nullopt when it can, else why
+// not. Opens nothing that would block, and writes nothing.
+std::optional<std::string> WhyNotSeekable(const std::string& destinationName);
 
 // Refuses a destination that is the open source file itself (reported): 0,
 // or 1.

@@ -42,7 +42,11 @@ class TestPatternOperation final : public Operation {
     return WriteSamples(sink, output_, DecomBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
   }
 
-  int64_t PlayTime() const override { return BasePlayTime(count_); }
+  int64_t PlayTime() const override {
+    const int64_t t = BasePlayTime(count_);
+    return interpolation_ != nullptr ? interpolation_->PlayTime(t) : t;
+  }
+  uint64_t Written() const override { return count_; }
 
  private:
   const RateConversion* interpolation_;  // nullptr: the tone at 7200 Hz
@@ -57,9 +61,11 @@ class TestPatternOperation final : public Operation {
 
 int TestPattern(const Settings& settings, Source& source, Sink& sink, uint16_t seconds, uint16_t rate) {
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kTestPatternInterp);
-  TestPatternOperation op(FindInterpolation(settings.InterpFlag), settings.SBFlag != 0,
-                          static_cast<uint32_t>(seconds) * rate);
-  const uint16_t destinationRate = settings.SampleRate != 0 ? settings.SampleRate : InterpSampleRate[settings.InterpFlag];
+  const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
+  TestPatternOperation op(interpolation, settings.SBFlag != 0, static_cast<uint32_t>(seconds) * rate);
+  const uint16_t destinationRate = settings.SampleRate != 0 ? settings.SampleRate
+                                   : interpolation != nullptr ? interpolation->OutputRate()
+                                                              : InterpSampleRate[0];
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM,
                                     destinationRate};
   // No source, no key test, no timing line; a RIFF source the check opened

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/explain.h"
 #include "driver/report.h"
+#include "platform/bufferedfile.h"
 #include "platform/file.h"
 #include "platform/signals.h"
 #include "riff/rifbfio.h"
@@ -47,6 +49,13 @@ uint16_t VoiceSource::OpenFile(const std::string& name) {
   return status;
 }
 
+uint16_t VoiceSource::AttachFile(int handle, bool standardInput) {
+  const uint16_t status = VF_AttachVoice(&voice_, static_cast<uint16_t>(handle), RIF_OPEN_READ);
+  open_ = status == RIF_OK;
+  standardInput_ = standardInput;
+  return status;
+}
+
 int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
   platform::SetLastFileError(0);
   const uint16_t n = VF_ReadVoice(&voice_, buffer, count);
@@ -63,14 +72,17 @@ int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
 int VoiceSource::CloseSource() {
   if (!open_) return 0;
   open_ = false;
+  platform::SetLastFileError(0);
   const uint16_t status = VF_CloseVoice(&voice_);
-  return status != RIF_OK ? ReportError(site::kSourceVoiceClose, status) : 0;
+  if (status == RIF_OK) return 0;
+  return ReportError(site::kSourceVoiceClose, status, VoiceReason(status, platform::LastFileError()));
 }
 
 void VoiceSource::Refuse(const ErrorSite& closeSite) {
   open_ = false;
+  platform::SetLastFileError(0);
   const uint16_t status = VF_CloseVoice(&voice_);
-  if (status != RIF_OK) ReportError(closeSite, status);
+  if (status != RIF_OK) ReportError(closeSite, status, VoiceReason(status, platform::LastFileError()));
 }
 
 VoiceSink::~VoiceSink() {
@@ -85,8 +97,17 @@ int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) 
   voice_.FormatCategory = category;
   voice_.Channels = 1;
   voice_.SampleRate = rate;
-  const uint16_t status = VF_OpenVoice(&voice_, name_.c_str(), 0, RIF_OPEN_CREATE | RIF_OPEN_READWRITE);
-  if (status != RIF_OK) return ReportError(site::kDestinationVoiceOpen, status);
+  constexpr uint16_t kCreate = RIF_OPEN_CREATE | RIF_OPEN_READWRITE;
+  platform::SetLastFileError(0);
+  uint16_t status = RIF_ERR_OPEN;
+  if (!standardOutput_) {
+    status = VF_OpenVoice(&voice_, name_.c_str(), 0, kCreate);
+  } else if (const int handle = OpenStandardStream(1, platform::kFileReadWrite); handle > 0 && handle <= 0xFFFF) {
+    status = VF_AttachVoice(&voice_, static_cast<uint16_t>(handle), kCreate);
+  }
+  if (status != RIF_OK) {
+    return ReportError(site::kDestinationVoiceOpen, status, VoiceReason(status, platform::LastFileError()));
+  }
   open_ = true;
   return 0;
 }
@@ -95,19 +116,26 @@ int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) 
 // reported as the write's; the file is closed with the sizes of what reached
 // it.
 int VoiceSink::WriteFailed() {
-  ReportError(site::kDestinationVoiceWrite);
+  const int error = platform::LastFileError();
+  ReportError(site::kDestinationVoiceWrite, 0,
+              {error != 0 ? std::strerror(error) : "the file would grow past the 4 GiB a RIFF file can hold"});
   open_ = false;
+  platform::SetLastFileError(0);
   const uint16_t status = VF_CloseVoice(&voice_);
-  if (status != RIF_OK) ReportError(site::kDestinationVoiceWriteClose, status);
+  if (status != RIF_OK) {
+    ReportError(site::kDestinationVoiceWriteClose, status, VoiceReason(status, platform::LastFileError()));
+  }
   return 1;
 }
 
 int VoiceSink::WriteDestination(const void* buffer, uint16_t count) {
+  platform::SetLastFileError(0);
   return VF_WriteVoice(&voice_, buffer, count) < count ? WriteFailed() : 0;
 }
 
 int VoiceSink::FlushDestination() {
   if (!open_) return 0;
+  platform::SetLastFileError(0);
   return mmioFlush(voice_.Handle, 0) != RIF_OK ? WriteFailed() : 0;
 }
 
@@ -115,35 +143,21 @@ int VoiceSink::CloseDestination() {
   if (!open_) return 0;
   if (FlushDestination() != 0) return 1;
   open_ = false;
+  platform::SetLastFileError(0);
   const uint16_t status = VF_CloseVoice(&voice_);
-  return status != RIF_OK ? ReportError(site::kDestinationVoiceClose, status) : 0;
+  if (status == RIF_OK) return 0;
+  return ReportError(site::kDestinationVoiceClose, status, VoiceReason(status, platform::LastFileError()));
 }
 
-int CheckRIFFSource(Settings& settings, VoiceSource& source) {
-  const std::string& name = settings.SourceName;
-  // Only a regular file is tested: looking into a pipe or a device would
-  // consume the bytes the operation is to read.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 0;
-  platform::SetLastFileError(0);
-  if (IsRIFFile(name.c_str()) == 0) {
-    // A file that could not be looked into is not known to be raw: taking a
-    // WAV for raw samples would turn its header into noise. A file that
-    // cannot be opened at all is left to the operation's own open.
-    const int error = platform::LastFileError();
-    if (error == 0) return 0;
-    const int probe = platform::FileOpen(name.c_str(), platform::kFileRead);
-    if (probe < 0) return 0;
-    platform::FileClose(probe);
-    return ReportError(site::kSourceRiffTest, error);
-  }
+namespace {
 
-  const uint16_t status = source.OpenFile(name);
-  if (status != RIF_OK) return ReportError(site::kSourceVoiceOpen, status);
-
+// The RIFF source is open in source: judges it against the operation and
+// adopts what it dictates.
+int JudgeRIFFSource(Settings& settings, VoiceSource& source) {
   const int16_t op = settings.CompressionOperation;
+  const VoiceFile& voice = source.voice();
   if (!IsTestPattern(op)) {
-    if (!FitsOperation(op, source.voice())) {
+    if (!FitsOperation(op, voice)) {
       const ErrorSite* refused = &site::kInvalidForCompression;
       const ErrorSite* close = &site::kInvalidForCompressionClose;
       if (op == kOpDecompress) {
@@ -153,16 +167,89 @@ int CheckRIFFSource(Settings& settings, VoiceSource& source) {
         refused = &site::kInvalidForDecimation;
         close = &site::kInvalidForDecimationClose;
       }
-      ReportError(*refused);
+      ReportError(*refused, 0, RefusalText(op, voice, settings.SourceName));
       source.Refuse(*close);
       return 1;
     }
     if (op == kOpDecompress) {
-      settings.BitsPerSample = static_cast<int16_t>(source.voice().BitsPerSample);
-    } else if (source.voice().BitsPerSample == 8) {
+      settings.BitsPerSample = static_cast<int16_t>(voice.BitsPerSample);
+    } else if (voice.BitsPerSample == 8) {
       settings.UnSBFlag = 1;
     }
+    const std::string rate = RateWarning(op, voice, settings.SourceName);
+    if (!rate.empty()) Warn(rate);
   }
   settings.RIFFFlag |= kRiffSource;
   return 0;
+}
+
+int OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status, int systemError) {
+  // The library fills in the format fields it read before it gave up.
+  const std::string reason = status == RIF_ERR_UNSUPPORTED
+                                 ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
+                                 : VoiceReason(status, systemError);
+  return ReportError(site::kSourceVoiceOpen, status, reason);
+}
+
+void WarnIfNamedWave(const Settings& settings) {
+  if (IsTestPattern(settings.CompressionOperation)) return;
+  const std::string warning = NotWaveWarning(settings.CompressionOperation, settings.SourceName);
+  if (!warning.empty()) Warn(warning);
+}
+
+bool StartsRiffWave(const unsigned char* head) {
+  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+// A stream source, looked into through the buffer of the handle the
+// operation will read.
+int CheckStreamSource(Settings& settings, VoiceSource& source, RawSource& raw) {
+  const int handle = raw.OpenEarly();
+  if (handle < 0) return 0;  // the operation's own open reports it
+  const unsigned char* head = nullptr;
+  const int64_t n = platform::BufferedPeek(handle, 12, &head);
+  if (n < 0) return ReportError(site::kSourceRiffTest, platform::LastFileError());
+  if (n < 12 || !StartsRiffWave(head)) {
+    WarnIfNamedWave(settings);
+    return 0;
+  }
+  if (handle > 0xFFFF) return ReportError(site::kSourceVoiceOpen, RIF_ERR_OPEN);
+  platform::SetLastFileError(0);
+  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput());
+  if (status != RIF_OK) return OpenFailed(settings, source, status, platform::LastFileError());
+  return JudgeRIFFSource(settings, source);
+}
+
+}  // namespace
+
+int CheckRIFFSource(Settings& settings, VoiceSource& source, RawSource* raw) {
+  const std::string& name = settings.SourceName;
+  if (raw != nullptr && !IsTestPattern(settings.CompressionOperation) && IsStreamSource(name)) {
+    return CheckStreamSource(settings, source, *raw);
+  }
+  // Without a handle to keep, only a regular file is tested: looking into a
+  // pipe or a device would consume the bytes the operation is to read.
+  struct stat st {};
+  const bool exists = ::stat(name.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return 0;
+  platform::SetLastFileError(0);
+  if (IsRIFFile(name.c_str()) == 0) {
+    // A file that could not be looked into is not known to be raw: taking a
+    // WAV for raw samples would turn its header into noise. A file that
+    // cannot be opened at all is left to the operation's own open.
+    const int error = platform::LastFileError();
+    if (error == 0) {
+      if (exists) WarnIfNamedWave(settings);
+      return 0;
+    }
+    const int probe = platform::FileOpen(name.c_str(), platform::kFileRead);
+    if (probe < 0) return 0;
+    platform::FileClose(probe);
+    return ReportError(site::kSourceRiffTest, error);
+  }
+
+  platform::SetLastFileError(0);
+  const uint16_t status = source.OpenFile(name);
+  if (status != RIF_OK) return OpenFailed(settings, source, status, platform::LastFileError());
+  return JudgeRIFFSource(settings, source);
 }

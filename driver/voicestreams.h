@@ -21,6 +21,10 @@ class VoiceSource final : public Source {
   ~VoiceSource() override;
   // Opens name as a voice file for reading: the library's status.
   uint16_t OpenFile(const std::string& name);
+  // Reads the header of a voice file already open at handle (a stream
+  // looked into through its buffer), which the source owns from now on: the
+  // library's status.
+  uint16_t AttachFile(int handle, bool standardInput);
   const VoiceFile& voice() const { return voice_; }
 
   int OpenSource() override { return 0; }  // the check opened it
@@ -30,16 +34,19 @@ class VoiceSource final : public Source {
   // the check's line.
   void Refuse(const ErrorSite& closeSite);
   int Handle() const override { return open_ ? voice_.Handle : -1; }
+  bool UsesStandardInput() const override { return standardInput_; }
 
  private:
   VoiceFile voice_{};
   bool open_ = false;
+  bool standardInput_ = false;
 };
 
-// A RIFF voice file created for the operation's samples or words.
+// A RIFF voice file created for the operation's samples or words; on
+// standard output when that is a file it can seek in.
 class VoiceSink final : public Sink {
  public:
-  explicit VoiceSink(std::string name) : name_(std::move(name)) {}
+  explicit VoiceSink(std::string name) : name_(std::move(name)), standardOutput_(IsStandardOutput(name_)) {}
   ~VoiceSink() override;
   int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
   int WriteDestination(const void* buffer, uint16_t count) override;
@@ -49,6 +56,7 @@ class VoiceSink final : public Sink {
  private:
   int WriteFailed();
   std::string name_;
+  bool standardOutput_;
   VoiceFile voice_{};
   bool open_ = false;
 };
@@ -57,5 +65,12 @@ class VoiceSink final : public Sink {
 // source, judges its format against the operation and adopts what it
 // dictates (the bits per sample of a compressed source, the 8-bit form of a
 // PCM one), marking the source as RIFF in the settings. 0: go on; 1: stop
-// (the error is printed).
-int CheckRIFFSource(Settings& settings, VoiceSource& source);
+// (the error is printed and explained). Warns of a source whose rate the
+// operation does not take, and of a raw one named like a WAV file.
+//
+// A source that is a stream (standard input, a pipe, a device) is opened
+// into raw, when given, and looked into through its buffer: a RIFF WAVE
+// header there makes it a voice file read from that buffer, anything else
+// leaves it open in raw for the operation. Without raw such a source is left
+// to the operation, unlooked-into.
+int CheckRIFFSource(Settings& settings, VoiceSource& source, RawSource* raw = nullptr);

@@ -26,6 +26,8 @@ struct Stream {
   size_t dirtyBegin;
   size_t dirtyEnd;
   int64_t physical;  // the handle's own position in the file layer
+  bool stream;       // a pipe or a terminal: no position of its own
+  bool ended;        // a stream that has come to its end
 };
 
 // Zero-initialised, so the buffers take no room in the executable and no
@@ -98,16 +100,19 @@ int64_t Fill(Stream& s) {
     Rebase(s, s.position);
   }
   if (!MoveTo(s, s.base + static_cast<int64_t>(s.length))) return -1;
+  // A terminal gives its end once (Ctrl+D) and would then wait for more.
+  if (s.ended) return 0;
   const int64_t n = FileRead(s.handle, Data(s) + s.length, kFileBufferBytes - s.length);
   if (n > 0) {
     s.length += static_cast<size_t>(n);
     s.physical += n;
   }
+  if (n == 0 && s.stream) s.ended = true;
   return n;
 }
 
 // Gives handle a buffer whose view starts at position at.
-bool Claim(int handle, unsigned flags, int64_t at) {
+bool Claim(int handle, unsigned flags, int64_t at, bool stream) {
   // A handle number the system gave out again is a new file.
   if (Stream* stale = Find(handle)) stale->used = false;
   for (Stream& s : gStreams) {
@@ -121,6 +126,7 @@ bool Claim(int handle, unsigned flags, int64_t at) {
     s.position = at;
     s.base = at;
     s.physical = at;
+    s.stream = stream;
     return true;
   }
   return false;
@@ -130,10 +136,10 @@ bool Claim(int handle, unsigned flags, int64_t at) {
 
 bool BufferedAttach(int handle, unsigned flags) {
   const int saved = LastFileError();
-  int64_t at = FileSeek(handle, 0, Whence::kCurrent);
+  const int64_t at = FileSeek(handle, 0, Whence::kCurrent);
   SetLastFileError(saved);
-  if (at < 0) at = 0;  // a pipe or a terminal: positions count from here
-  return Claim(handle, flags, at);
+  // A pipe or a terminal: positions count from here.
+  return at >= 0 ? Claim(handle, flags, at, false) : Claim(handle, flags, 0, true);
 }
 
 void SetFileBuffering(bool on) { gUnbuffered = !on; }
@@ -146,7 +152,7 @@ int BufferedOpen(const char* path, unsigned flags) {
   if (gUnbuffered) {
     if (Stream* stale = Find(handle)) stale->used = false;
   } else {
-    Claim(handle, flags, 0);
+    Claim(handle, flags, 0, false);
   }
   return handle;
 }

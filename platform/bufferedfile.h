@@ -42,8 +42,10 @@ void SetFileBuffering(bool on);
 int BufferedOpen(const char* path, unsigned flags);
 // Puts a buffer in front of a handle that is already open (standard input,
 // say) with the access of flags; its current position counts as where the
-// buffered view starts when the handle cannot tell it. False when every
-// buffer is taken; the handle then stays unbuffered.
+// buffered view starts when the handle cannot tell it. Such a stream (a pipe,
+// a terminal) ends at the first end it reports: a terminal's Ctrl+D is not
+// followed by a wait for more. False when every buffer is taken; the handle
+// then stays unbuffered.
 bool BufferedAttach(int handle, unsigned flags);
 
 // As FileRead, but transfers the whole count unless the file ends or a call

@@ -146,6 +146,13 @@ int FileRemove(const char* path) {
   return r;
 }
 
+int FileDuplicate(int fd) {
+  errno = 0;
+  const int h = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (h < 0) NoteFailure();
+  return h;
+}
+
 int LastFileError() { return gLastError; }
 void SetLastFileError(int error) { gLastError = error; }
 

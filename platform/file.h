@@ -48,6 +48,10 @@ int64_t FileWrite(int handle, const void* buffer, size_t count);
 int64_t FileSeek(int handle, int64_t offset, Whence whence);
 int FileClose(int handle);
 int FileRemove(const char* path);
+// A handle of its own (3 or more, close-on-exec) on the file that the
+// descriptor fd is open on, such as standard input (0) or output (1); -1 on
+// failure.
+int FileDuplicate(int fd);
 
 // The error number of the last failed call (0 when it left none).
 int LastFileError();

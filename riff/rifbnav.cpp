@@ -1,7 +1,9 @@
 #include "riff/rifbnav.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "platform/file.h"
 #include "riff/rifbfio.h"
 #include "riff/rifbytes.h"
 
@@ -12,6 +14,10 @@ bool IsForm(uint32_t id) { return id == rif::kRiff || id == rif::kList; }
 // A "RIFF" or "LIST" chunk holds at least its 4 type bytes, so size 0 marks a
 // broken header; a plain chunk may well be empty.
 bool UnusableSize(uint32_t id, uint32_t size) { return size == 0 && IsForm(id); }
+
+// The length of a stream that cannot seek (a pipe) is known only at its end:
+// until then every size may hold, and the walk ends where the reads do.
+constexpr int64_t kStreamLength = INT64_MAX / 4;
 
 }  // namespace
 
@@ -82,7 +88,8 @@ uint16_t mmioDescend(uint16_t handle, SubchunkHead* chunk, const SubchunkHead* p
 
   const int64_t P = mmioSeek(handle, 0, SEEK_CUR);
   if (P < 0) return RIF_ERR_SEEK;
-  const int64_t L = mmioSeek(handle, 0, SEEK_END);
+  int64_t L = mmioSeek(handle, 0, SEEK_END);
+  if (L < 0 && platform::LastFileError() == ESPIPE) L = kStreamLength;
   if (L < 0 || mmioSeek(handle, P, SEEK_SET) != P) return RIF_ERR_SEEK;
 
   unsigned char header[12];

@@ -1,7 +1,10 @@
 #include "riff/rifrpcm.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/file.h"
 
 #include "riff/rifbfio.h"
 #include "riff/rifbnav.h"
@@ -105,6 +108,15 @@ uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uin
   if (voice == nullptr || name == nullptr) return RIF_ERR_BADPARAM;
   const uint16_t h = mmioOpen(name, nullptr, flags, reserved);
   if (h == 0) return RIF_ERR_OPEN;
+  return VF_AttachVoice(voice, h, flags);
+}
+
+uint16_t VF_AttachVoice(VoiceFile* voice, uint16_t h, uint16_t flags) {
+  if (h == 0) return RIF_ERR_BADPARAM;
+  if (voice == nullptr) {
+    mmioClose(h, 0);
+    return RIF_ERR_BADPARAM;
+  }
   voice->Handle = h;
   const uint16_t status = (flags & RIF_OPEN_CREATE) ? CreateHeader(voice) : ReadHeader(voice);
   if (status != RIF_OK) mmioClose(h, 0);
@@ -154,12 +166,18 @@ uint16_t VF_CloseVoice(VoiceFile* voice) {
   // Samples that cannot be written out are lost, but the sizes then describe
   // what the file holds: a failed flush leaves the position at its end.
   uint16_t status = voice->Handle != 0 && mmioFlush(voice->Handle, 0) != RIF_OK ? RIF_ERR_WRITE : RIF_OK;
-  if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK) {
+  // A stream being read (a pipe) cannot step past the rest of its data, and
+  // has nothing to complete.
+  const bool reading = !(voice->Data.Flags & RIF_CHUNK_CREATED);
+  const auto ascentFailed = [&]() { return !(reading && platform::LastFileError() == ESPIPE); };
+  platform::SetLastFileError(0);
+  if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK && ascentFailed()) {
     status = RIF_ERR_SEEK;
     // The RIFF chunk ends where the file ends, wherever the failed step left it.
     mmioSeek(voice->Handle, 0, SEEK_END);
   }
-  if (mmioAscend(voice->Handle, &voice->Riff, 0) != RIF_OK) status = RIF_ERR_SEEK;
+  platform::SetLastFileError(0);
+  if (mmioAscend(voice->Handle, &voice->Riff, 0) != RIF_OK && ascentFailed()) status = RIF_ERR_SEEK;
   if (mmioClose(voice->Handle, 0) != RIF_OK && status == RIF_OK) status = RIF_ERR_WRITE;
   return status;
 }

@@ -252,7 +252,7 @@ TEST(SimdNote, TheProgramPrintsIt) {
   const testing_support::RunResult run = RunProgram(VCTOOL_BIN, {"-t", "-dtone.raw"}, dir.path());
   ::unsetenv("VCTOOL_SIMD");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("vctool: VCTOOL_SIMD=fastest is not portable, sse41 or avx2; running ", 0), 0u) << run.out;
+  EXPECT_EQ(run.err.rfind("vctool: VCTOOL_SIMD=fastest is not portable, sse41 or avx2; running ", 0), 0u) << run.err;
 }
 
 }  // namespace

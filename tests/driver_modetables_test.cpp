@@ -38,15 +38,16 @@ TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
     uint16_t from, to, block;
     ConvertFn routine;
     int64_t playOf1000;  // the play time the operation gives for a base time of 1000 ms
+    uint16_t header;     // the rate a RIFF destination declares
   } want[] = {
-      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500},
-      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333},
-      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653},
-      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326},
-      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531},
-      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062},
-      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000},
-      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000},
+      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500, 14400},
+      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333, 21600},
+      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653, 11025},
+      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326, 22050},
+      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531, 7200},
+      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062, 7200},
+      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000, 11025},
+      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000, 11025},
   };
   ASSERT_EQ(std::size(kRateConversions), std::size(want));
   for (const auto& w : want) {
@@ -58,6 +59,7 @@ TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
     EXPECT_EQ(c->block, w.block) << w.option;
     EXPECT_EQ(c->routine, w.routine) << w.option;
     EXPECT_EQ(c->PlayTime(1000), w.playOf1000) << w.option;
+    EXPECT_EQ(c->OutputRate(), w.header) << w.option;
   }
   EXPECT_EQ(FindInterpolation(0), nullptr);
   EXPECT_EQ(FindDecimation(3), nullptr);

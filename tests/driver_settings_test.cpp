@@ -80,6 +80,79 @@ TEST(Settings, AQuestionMarkStopsTheParse) {
   EXPECT_EQ(c.settings.CompressionOperation, kOpCompress) << "nothing after it is looked at";
 }
 
+TEST(Settings, MistakesAreNamedWithoutChangingTheSettings) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {{"-c", "-r", "-sa", "-da", "-2", "-i3", "-t1", "-v2", "-z8000", "-b", "-q", "-u", "-w", "-4"}, {}},
+      {{"-x"}, {"unknown option '-x' is ignored"}},
+      {{"-5"}, {"unknown option '-5' is ignored"}},
+      {{"--frobnicate"}, {"unknown option '--frobnicate' is ignored"}},
+      {{"-"}, {"a lone '-' is ignored (standard input is -s-, standard output -d-)"}},
+      {{"-cr"}, {"'-cr' is read as '-c'; the rest ('r') is ignored: give each option on its own"}},
+      {{"-Wq"}, {"'-Wq' is read as '-W'; the rest ('q') is ignored: give each option on its own"}},
+      {{"-i27"}, {"'-i27' is read as '-i2'; the rest ('7') is ignored: give each option on its own"}},
+      {{"-v1x"}, {"'-v1x' is read as '-v1'; the rest ('x') is ignored: give each option on its own"}},
+      {{"-v5"}, {"'-v5' is no decimation (-v0 to -v3); it runs as '-v0', 11025 Hz to 7200 Hz"}},
+      {{"-i5"}, {"'-i5' is no interpolation (-i1 to -i4); the run interpolates nothing"}},
+      {{"-i"}, {"'-i' is no interpolation (-i1 to -i4); the run interpolates nothing"}},
+      {{"-tx"}, {"'-tx' is no test pattern (-t0 or -t1); it runs as '-t0'"}},
+      {{"-zabc"}, {"'-zabc' gives no rate, so the destination declares the operation's own"}},
+      {{"-z70000"}, {"'-z70000' is kept to its low 16 bits: the rate is 4464 Hz"}},
+      {{"-z-1"}, {"'-z-1' is kept to its low 16 bits: the rate is 65535 Hz"}},
+      {{"-z 8000x"}, {"'-z 8000x' is read as '-z 8000'; the rest ('x') is ignored: give each option on its own"}},
+      {{"-d"}, {"'-d' names no file, so the default destination is written"}},
+      {{"-s"}, {"'-s' names no file, so the default source is read"}},
+      {{"-2", "-3"}, {"'-3' does not undo the '-2' before it: the run uses 2 bits per sample"}},
+      {{"-c", "-4", "-3"}, {"'-3' does not undo the '-4' before it: the run uses 4 bits per sample"}},
+      {{"-3", "-2"}, {}},
+      {{"-2", "-3", "-4"}, {}},
+      {{"-v", "-2", "-3"}, {}},  // no codec runs
+      {{"-c", "--any-source", "-b"}, {"'-b' does not apply to a source read with --any-source and is ignored"}},
+      {{"-x", "-cr"},
+       {"unknown option '-x' is ignored", "'-cr' is read as '-c'; the rest ('r') is ignored: give each option on its own"}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.args);
+    EXPECT_EQ(line.warnings, c.warnings) << c.args[0];
+  }
+  // The settings are the classic parse's.
+  EXPECT_EQ(Parse({"-cr"}).settings.RIFFFlag, 0);
+  EXPECT_EQ(Parse({"-v5"}).settings.CompressionOperation, kOpDecimate11025To7200);
+  EXPECT_EQ(Parse({"-2", "-3"}).settings.BitsPerSample, 2);
+  EXPECT_EQ(Parse({"-z70000"}).settings.SampleRate, 4464);
+  EXPECT_EQ(Parse({"-c", "--any-source", "-b", "-q"}).settings.SourceByteRevFlag, 0);
+  EXPECT_EQ(Parse({"-c", "--any-source", "-b", "-q"}).settings.BytetoWordFlag, 0);
+}
+
+TEST(Settings, LongOptionsCountAnywhereAndTheClassicOptionsPassThemOver) {
+  EXPECT_TRUE(Parse({"-c", "--HELP"}).help);
+  EXPECT_TRUE(Parse({"-h"}).help);
+  EXPECT_TRUE(Parse({"-?"}).help);
+  EXPECT_TRUE(Parse({"?", "--help"}).help) << "help wins over the usage stop";
+  EXPECT_TRUE(Parse({"-sx", "--version"}).version);
+  const CommandLine quiet = Parse({"-c", "--quiet", "-sx"});
+  EXPECT_TRUE(quiet.settings.Quiet);
+  EXPECT_TRUE(quiet.warnings.empty());
+  EXPECT_EQ(quiet.settings.CompressionOperation, kOpCompress);
+  EXPECT_TRUE(Parse({"--any-source", "-c"}).settings.AnySource);
+  // --info takes every other argument as a file.
+  const CommandLine info = Parse({"a.wav", "--info", "-", "b.dat"});
+  EXPECT_TRUE(info.info);
+  EXPECT_EQ(info.infoFiles, (std::vector<std::string>{"a.wav", "-", "b.dat"}));
+}
+
+TEST(Settings, StandardOutputKeepsItsNameUnderRiff) {
+  EXPECT_EQ(Parse({"-d-", "-r"}).settings.DestinationName, "-");
+  EXPECT_EQ(Parse({"-c", "-d/dev/stdout", "-r"}).settings.DestinationName, "/dev/stdout");
+  EXPECT_EQ(Parse({"-s-", "-d-"}).settings.SourceName, "-");
+  EXPECT_TRUE(NamesStandardInput("/dev/stdin"));
+  EXPECT_FALSE(NamesStandardInput("/dev/stdout"));
+  EXPECT_TRUE(NamesStandardOutput("/dev/fd/1"));
+}
+
 // A compressed voice file of depth bits with a few words of data.
 void WriteCompressedSource(const std::string& path, uint16_t bits) {
   VoiceFile v{};

@@ -108,7 +108,7 @@ TEST(Cli, CompleteReportOfNoArgumentsAndMissingSource) {
 }
 
 const char* const kUsage =
-    "\nUsage <Source File> <Destination File> -<Option> -<Options>\n\n"
+    "\nUsage <Destination File> <Source File> -<Option> -<Options>\n\n"
     "Example command lines:\n"
     "-sxxx.xxx -r -w decompresses a test file (*.bin) to a UTF3.WAV file.\n"
     "-sxxx.xxx -b -r -w decompresses a REZ file to a UTF3.WAV file.\n"

@@ -58,7 +58,7 @@ TEST(Interop, EveryPcmWavWrittenHereOpensElsewhereWithItsSamples) {
   ASSERT_EQ(RunTool(dir, {"-c", "-ssp7200.raw", "-dsp.723"}).status, 0);
   const WrittenCase cases[] = {
       {{"-ssp.723"}, 7200, 2},         {{"-ssp.723", "-w"}, 7200, 1},     {{"-ssp.723", "-i1"}, 14400, 2},
-      {{"-ssp.723", "-i2"}, 21100, 2}, {{"-ssp.723", "-i3", "-w"}, 11025, 1}, {{"-ssp.723", "-i4"}, 22050, 2},
+      {{"-ssp.723", "-i2"}, 21600, 2}, {{"-ssp.723", "-i3", "-w"}, 11025, 1}, {{"-ssp.723", "-i4"}, 22050, 2},
       {{"-v2", "-s" + kSpeech}, 11025, 2}, {{"-v", "-ssp7200.raw", "-w"}, 7200, 1}, {{"-t", "-i4", "-w"}, 22050, 1},
   };
   for (const WrittenCase& c : cases) {

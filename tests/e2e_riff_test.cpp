@@ -314,7 +314,11 @@ TEST(Riff, DestinationHeadersOfEveryOperation) {
       {{"-v3", "-r", "-sin.raw", "-dq"}, "q.wav", 1, 11025, 16},
       {{"-c", "-2", "-r", "-sin.raw", "-dc2"}, "c2.dat", 2, 7200, 2},
       {{"-c", "-r", "-z11025", "-sin.raw", "-dc3"}, "c3.dat", 2, 11025, 3},
-      {{"-i2", "-r", "-sin.raw", "-di2"}, "i2.wav", 1, 21100, 16},
+      // Named 21.1 kHz, its samples are at 21600 Hz, and the header says so;
+      // -z still decides.
+      {{"-i2", "-r", "-sin.raw", "-di2"}, "i2.wav", 1, 21600, 16},
+      {{"-t1", "-i2", "-r", "-dti2"}, "ti2.wav", 1, 21600, 16},
+      {{"-i2", "-r", "-z21100", "-sin.raw", "-di2z"}, "i2z.wav", 1, 21100, 16},
   };
   for (const auto& c : cases) {
     const RunResult r = RunTool(dir, c.args);

@@ -30,8 +30,20 @@ inline std::string Flag(const char* option, int value) {
   return flag;
 }
 
-inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args) {
-  return RunProgram(VCTOOL_BIN, args, dir.path());
+// Standard error without the note a run gives when the processor lacks the
+// kernel level VCTOOL_SIMD asks for: the suite runs once per level, and the
+// note is the same whatever the run does.
+inline std::string WithoutSimdNote(const std::string& err) {
+  const std::string note = "vctool: VCTOOL_SIMD=";
+  if (err.compare(0, note.size(), note) != 0) return err;
+  const size_t end = err.find('\n');
+  return end == std::string::npos ? std::string() : err.substr(end + 1);
+}
+
+inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& args, const RunOptions& options = {}) {
+  RunResult r = RunProgram(VCTOOL_BIN, args, dir.path(), options);
+  r.err = WithoutSimdNote(r.err);
+  return r;
 }
 
 // The settings report of a run, between the banner and whatever follows.

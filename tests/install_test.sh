@@ -20,7 +20,7 @@ for f in bin/vctool bin/vctool-short share/man/man1/vctool.1 share/man/man1/vcto
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 usage=$("$prefix/bin/vctool" '?' || true)
-grep -q "Usage <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
+grep -q "Usage <Destination File> <Source File>" <<<"$usage" || { echo "installed vctool does not run"; exit 1; }
 soname=$(objdump -p "$prefix/$libdir/libvctool.so" | awk '/SONAME/ {print $2}')
 [ "$soname" = libvctool.so.0 ] || { echo "soname is '$soname'"; exit 1; }
 
@@ -81,7 +81,7 @@ for page in "$source/docs/vctool.1" "$source/docs/vctool.3"; do
   MANWIDTH=80 man -l "$page" >/dev/null 2>&1 || { echo "$page does not render"; exit 1; }
 done
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
-for section in NAME SYNOPSIS OPTIONS "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
+for section in NAME SYNOPSIS OPTIONS "LONG OPTIONS" "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
 done
 # The preview page maker: the program, its modules and its manual page. With

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "riff/rifbfio.h"
 #include "riff/rifutil.h"
@@ -525,6 +527,68 @@ TEST_F(Voice, WriteLimitCountsThePadByteOfOddData) {
   ASSERT_EQ(::pread(fd, head.data(), 88, 0), 88);
   ::close(fd);
   EXPECT_EQ(Le32(head, 4), 0xFFFFFFFEu);
+}
+
+}  // namespace
+
+namespace {
+
+// A voice file arriving through a pipe, as from standard input: its header
+// is read from the handle's buffer, whatever sizes a writer that could not
+// seek put into it, and the data are read to the end of the stream.
+TEST_F(Voice, AttachedPipeIsReadWithoutSeekingBack) {
+  const Bytes data = Seq(3000);
+  // More than a buffer holds: the close cannot step past it, and need not.
+  const Bytes longData = Seq(300000, 7);
+  struct Case {
+    const char* name;
+    Bytes file;
+    const Bytes& data;
+  };
+  const Case cases[] = {
+      {"true sizes", Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", data)})), data},
+      // A stream writer's placeholders, the data size past the stream's end.
+      {"placeholder sizes",
+       Form("RIFF", "WAVE", Cat({Chunk("fmt ", PcmFormat(16, 7200)), ForgedChunk("data", 0x7FFFF000u, data)}),
+            0x7FFFF024),
+       data},
+      {"list before the data",
+       Wave(Cat({Chunk("fmt ", PcmFormat(16, 22050)), Form("LIST", "INFO", Chunk("ICMT", Seq(40))), Chunk("data", data)})),
+       data},
+      {"long data", Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", longData)})), longData},
+  };
+  for (const Case& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::thread writer([&c, fd = fds[1]] {
+      EXPECT_EQ(::write(fd, c.file.data(), c.file.size()), static_cast<ssize_t>(c.file.size()));
+      ::close(fd);
+    });
+    // Opened through the counted table, as the program's files are.
+    const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead);
+    ::close(fds[0]);
+    ASSERT_GT(h, 0);
+    ASSERT_TRUE(platform::BufferedAttach(h, platform::kFileRead));
+    VoiceFile v{};
+    EXPECT_EQ(VF_AttachVoice(&v, static_cast<uint16_t>(h), RIF_OPEN_READ), RIF_OK) << c.name;
+    EXPECT_EQ(v.FormatCategory, RIF_CATEGORY_PCM);
+    EXPECT_EQ(v.BitsPerSample, 16);
+    const Bytes got = ReadAll(&v, 512);
+    EXPECT_EQ(got, c.data) << c.name;
+    EXPECT_EQ(VF_CloseVoice(&v), RIF_OK) << c.name;
+    writer.join();
+  }
+}
+
+TEST_F(Voice, AFailedAttachClosesTheHandle) {
+  const std::string path = Path("not.wav");
+  testing_support::WriteFile(path, Seq(100));
+  const uint16_t h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
+  ASSERT_GT(h, 0);
+  VoiceFile v{};
+  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(::fcntl(h, F_GETFD), -1) << "closed";
+  EXPECT_EQ(VF_AttachVoice(&v, 0, RIF_OPEN_READ), RIF_ERR_BADPARAM);
 }
 
 }  // namespace

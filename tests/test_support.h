@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,21 @@ uint16_t Le16(const Bytes& b, size_t at);
 struct RunResult {
   int status = -1;  // exit status, or 128 + signal number
   std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error (empty when joined)
 };
 
-// Runs a program with arguments in a folder, standard input from /dev/null,
-// standard error joined to standard output.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+struct RunOptions {
+  // Bytes fed to standard input through a pipe; without them standard input
+  // is /dev/null.
+  std::optional<std::string> input;
+  // Standard error into the same pipe as standard output, in the order the
+  // two were written.
+  bool joinErrors = false;
+};
+
+// Runs a program with arguments in a folder. Standard output and standard
+// error come back apart, each through a pipe of its own, unless joined.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                     const RunOptions& options = {});
 
 }  // namespace testing_support

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds vctool and runs the round trip on the bundled speech recording:
 # 22050 Hz WAV -> 7200 Hz WAV -> REZ RIFF at 3 bits -> WAV at 22050 Hz.
-# The files land in ./out of the checkout.
+# The files land in ./out of the checkout. Installs first what building
+# needs and the machine lacks; the build (without the tests) is build-demo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target vctool vctool-short >/dev/null
-vc="$root/build/vctool"
+bash "$root/tools/install-deps.sh" build
+cmake -S "$root" -B "$root/build-demo" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_TESTS=OFF >/dev/null
+cmake --build "$root/build-demo" -j"$(nproc)" --target vctool vctool-short >/dev/null
+vc="$root/build-demo/vctool"
 mkdir -p "$root/out"
 cd "$root/out"
 rm -f speech7200.wav speech.dat speech-decoded.wav

@@ -3,11 +3,13 @@
 # as errors, the benchmarks compiled but not run, the Python module), a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, the library
 # and its threads test under ThreadSanitizer, and a short fuzzing run of the
-# RIFF reader.
+# RIFF reader. Installs first what the machine lacks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${VCTOOL_FUZZ_SECONDS:-60}
+
+bash "$root/tools/install-deps.sh" test
 
 echo "=== Release build and tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_WERROR=ON -DVCTOOL_BENCH=ON

@@ -1,0 +1,158 @@
+#include "driver/info.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "driver/modetables.h"
+#include "driver/report.h"
+#include "driver/settings.h"
+#include "driver/streams.h"
+#include "platform/bufferedfile.h"
+#include "riff/rifbfio.h"
+#include "riff/rifbnav.h"
+#include "riff/rifrpcm.h"
+#include "riff/rifutil.h"
+
+namespace {
+
+// Enough for any file this program writes; a hostile one does not flood.
+constexpr int kMostChunks = 256;
+
+std::string Seconds(uint64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
+                static_cast<unsigned long long>(ms % 1000));
+  return text;
+}
+
+std::string FourCC(uint32_t code) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+    text += (c >= 32 && c < 127) ? c : '?';
+  }
+  return text;
+}
+
+// The play time of a voice file's data, when its data chunk lies within the
+// file (a stream's header may promise any size).
+void PrintPlayTime(const VoiceFile& voice, std::optional<int64_t> size) {
+  const uint64_t bytes = voice.Data.Size;
+  if (!size || voice.Data.OffsetToData + bytes > static_cast<uint64_t>(*size)) return;
+  if (voice.FormatCategory == RIF_CATEGORY_ADPCM) {
+    const BitDepth* depth = FindBitDepth(voice.BitsPerSample);
+    if (depth == nullptr) return;
+    const uint64_t groups = bytes / (2 * kGroupWords);
+    const uint64_t samples = groups * depth->codesPerGroup;
+    std::printf("Play Time:          %s (%llu code groups of %u samples at 7200 Hz)\n\n",
+                Seconds(samples * 1000 / 7200).c_str(), static_cast<unsigned long long>(groups), depth->codesPerGroup);
+  } else if (voice.FormatCategory == RIF_CATEGORY_PCM && voice.BlockAlignment != 0 && voice.SampleRate != 0) {
+    const uint64_t frames = bytes / voice.BlockAlignment;
+    std::printf("Play Time:          %s (%llu samples at %u Hz)\n\n", Seconds(frames * 1000 / voice.SampleRate).c_str(),
+                static_cast<unsigned long long>(frames), static_cast<unsigned>(voice.SampleRate));
+  }
+}
+
+void PrintSize(const std::string& name, const char* kind, std::optional<int64_t> size) {
+  if (size) {
+    std::printf("%s: %s, %lld bytes\n\n", name.c_str(), kind, static_cast<long long>(*size));
+  } else {
+    std::printf("%s: %s, a stream of unknown size\n\n", name.c_str(), kind);
+  }
+}
+
+// Every chunk inside the RIFF chunk, in file order.
+void PrintChunks(uint16_t h, const SubchunkHead& riff) {
+  const int64_t end = static_cast<int64_t>(riff.OffsetToData) + riff.Size;
+  int64_t at = static_cast<int64_t>(riff.OffsetToData) + 4;
+  for (int n = 0; n < kMostChunks && at + 8 <= end; ++n) {
+    SubchunkHead chunk{};
+    if (mmioSeek(h, at, SEEK_SET) != at || mmioDescend(h, &chunk, nullptr, RIF_DESCEND_NEXT) != RIF_OK) return;
+    std::string title(1, '\'');
+    title.append(FourCC(chunk.Id)).append("' chunk");
+    PrintSubchunkHead(&chunk, title.c_str());
+    at = static_cast<int64_t>(chunk.OffsetToData) + chunk.Size + (chunk.Size & 1);
+  }
+}
+
+// 0, or 1 when the file could not be read.
+int DescribeFile(const std::string& name) {
+  const bool standardInput = name == "-";
+  struct stat st {};
+  if (!standardInput && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    Warn("cannot describe '" + name + "': it is a folder");
+    return 1;
+  }
+  const int h = standardInput ? OpenStandardStream(0, platform::kFileRead)
+                              : platform::BufferedOpen(name.c_str(), platform::kFileRead);
+  if (h <= 0 || h > 0xFFFF) {
+    Warn("cannot open '" + name + "': " + std::strerror(platform::LastFileError()));
+    if (h > 0) platform::BufferedClose(h);
+    return 1;
+  }
+  const uint16_t handle = static_cast<uint16_t>(h);
+  std::optional<int64_t> size;
+  struct stat fs {};
+  if (::fstat(h, &fs) == 0 && S_ISREG(fs.st_mode)) size = fs.st_size;
+
+  SubchunkHead riff{};
+  riff.Id = mmioStringToFOURCC("WAVE", 0);
+  platform::SetLastFileError(0);
+  if (mmioDescend(handle, &riff, nullptr, RIF_FIND_RIFF) != RIF_OK) {
+    const int error = platform::LastFileError();
+    mmioClose(handle, 0);
+    if (error != 0 && error != ESPIPE) {
+      Warn("cannot read '" + name + "': " + std::strerror(error));
+      return 1;
+    }
+    PrintSize(name, "raw (no RIFF WAVE chunk)", size);
+    return 0;
+  }
+  PrintSize(name, "RIFF WAVE file", size);
+  PrintSubchunkHead(&riff, "RIFF chunk");
+  PrintChunks(handle, riff);
+
+  // The voice-file reader finds the format and data chunks again from the
+  // start, which a stream still holds in its buffer.
+  if (mmioSeek(handle, 0, SEEK_SET) != 0) {
+    mmioClose(handle, 0);
+    std::printf("The format record lies beyond what the stream still holds.\n\n");
+    return 0;
+  }
+  VoiceFile voice{};
+  const uint16_t status = VF_AttachVoice(&voice, handle, RIF_OPEN_READ);
+  const std::string title = "Format of " + name;
+  if (status == RIF_OK) {
+    PrintFormatSubchunk(&voice, title.c_str());
+    PrintPlayTime(voice, size);
+    VF_CloseVoice(&voice);
+  } else {
+    std::printf("Not a voice file this program reads: %s (status %d).\n\n", StatusText(status).c_str(),
+                static_cast<int16_t>(status));
+    // The fields read before the reader gave up.
+    if (status == RIF_ERR_UNSUPPORTED) {
+      PrintFormatSubchunk(&voice, title.c_str());
+      if (voice.FormatCategory != RIF_CATEGORY_PCM && voice.FormatCategory != RIF_CATEGORY_ADPCM) std::printf("\n");
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int DescribeFiles(const std::vector<std::string>& names) {
+  if (names.empty()) {
+    Warn("--info needs the names of the files to describe");
+    return 1;
+  }
+  int status = 0;
+  for (const std::string& name : names) {
+    if (DescribeFile(name) != 0) status = 1;
+    std::fflush(stdout);
+  }
+  return status;
+}
