@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <utmp.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -123,16 +124,22 @@ class FedRun {
     ::signal(SIGPIPE, SIG_IGN);
     fifo_ = dir / "in.raw";
     EXPECT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    // The terminal's settings are taken before the tool starts, which may
+    // change them at any moment after.
+    int slave = -1;
+    EXPECT_EQ(::openpty(&master_, &slave, nullptr, nullptr, nullptr), 0);
+    ::tcgetattr(slave, &before_);
+    pid_ = ::fork();
     if (pid_ == 0) {
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
+      ::close(master_);
+      if (::login_tty(slave) != 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(125);
       std::vector<char*> argv{const_cast<char*>(VCTOOL_BIN)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       ::execv(VCTOOL_BIN, argv.data());
       ::_exit(126);
     }
-    ::tcgetattr(master_, &before_);
+    ::close(slave);
     reader_ = std::thread([this] {
       char buf[4096];
       ssize_t n;
