@@ -86,8 +86,7 @@ int Decompress(const Settings& settings, Source& source, Sink& sink) {
   if (depth == nullptr) return ReportError(site::kDecompressBits);
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kDecompressInterp);
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
-  const OutputForm output = {settings.DestinationByteRevFlag != 0, settings.SBFlag != 0};
-  DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, output);
+  DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, DestinationOutputForm(settings));
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : InterpSampleRate[settings.InterpFlag];
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
   return RunOperationFrame(op, source, sink, format, settings.DestinationName);
