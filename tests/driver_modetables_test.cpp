@@ -38,15 +38,16 @@ TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
     uint16_t from, to, block;
     ConvertFn routine;
     int64_t playOf1000;  // the play time the operation gives for a base time of 1000 ms
+    int64_t multiply, divide;  // the play-time factor of the operation's rule
   } want[] = {
-      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500},
-      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333},
-      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653},
-      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326},
-      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531},
-      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062},
-      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000},
-      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000},
+      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500, 1, 2},
+      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333, 1, 3},
+      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653, 32, 49},
+      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326, 16, 49},
+      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531, 49, 32},
+      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062, 49, 16},
+      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000, 2, 1},
+      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000, 4, 1},
   };
   ASSERT_EQ(std::size(kRateConversions), std::size(want));
   for (const auto& w : want) {
@@ -58,6 +59,11 @@ TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
     EXPECT_EQ(c->block, w.block) << w.option;
     EXPECT_EQ(c->routine, w.routine) << w.option;
     EXPECT_EQ(c->PlayTime(1000), w.playOf1000) << w.option;
+    // Multiplied first, then divided and truncated, over the whole range of
+    // base times a long run reaches.
+    for (const int64_t base : {int64_t{0}, int64_t{1}, int64_t{31}, int64_t{7199}, int64_t{36000000}}) {
+      EXPECT_EQ(c->PlayTime(base), base * w.multiply / w.divide) << w.option << " at " << base;
+    }
   }
   EXPECT_EQ(FindInterpolation(0), nullptr);
   EXPECT_EQ(FindDecimation(3), nullptr);
