@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ExtCase {
@@ -9,6 +11,8 @@ struct ExtCase {
   const char* ext;
   const char* expected;
 };
+
+void PrintTo(const ExtCase& c, std::ostream* os) { *os << '"' << c.path << "\" + " << c.ext; }
 
 class ReplaceExtensionTest : public ::testing::TestWithParam<ExtCase> {};
 
