@@ -29,19 +29,10 @@ TimingLine TimingOf(const std::string& out) {
   return t;
 }
 
-Bytes WordBytes(const std::vector<uint16_t>& words) {
-  Bytes b;
-  for (uint16_t w : words) {
-    b.push_back(static_cast<uint8_t>(w & 0xff));
-    b.push_back(static_cast<uint8_t>(w >> 8));
-  }
-  return b;
-}
-
 // One second of decoded audio at 3 bits (450 groups), and one second of
 // samples at each source rate.
 void WriteSources(const TempDir& dir) {
-  WriteFile(dir / "one.723", WordBytes(RandomWords(1350, 5)));
+  WriteFile(dir / "one.723", SamplesToBytes(Noise(1350, 5)));  // any words decode
   for (const int rate : {7200, 11025, 22050, 44100}) {
     WriteFile(dir / ("one" + std::to_string(rate) + ".raw"),
               SamplesToBytes(SpeechLike(static_cast<size_t>(rate), 12000.0, static_cast<uint32_t>(rate))));
