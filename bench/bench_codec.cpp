@@ -1,8 +1,6 @@
 // Throughput of the voice codec's entry points on a speech-like signal.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
 #include <cstdint>
 #include <vector>
 
@@ -11,31 +9,12 @@
 #include "codec/state.h"
 #include "driver/modetables.h"
 #include "platform/cpu.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 // Four seconds at 7200 Hz; a multiple of 48 so every depth sees whole frames.
 constexpr size_t kSamples = 7200 * 4;
-
-// Voiced speech in miniature: a gliding fundamental with a few formant-like
-// harmonics, a syllable-rate envelope and a little noise.
-std::vector<int16_t> SpeechLike() {
-  std::vector<int16_t> x(kSamples);
-  uint32_t noise = 12345;
-  double phase = 0.0;
-  for (size_t n = 0; n < kSamples; ++n) {
-    const double t = static_cast<double>(n) / 7200.0;
-    phase += 2.0 * std::numbers::pi * (120.0 + 30.0 * std::sin(2.0 * std::numbers::pi * 0.7 * t)) / 7200.0;
-    const double env = 0.55 + 0.45 * std::sin(2.0 * std::numbers::pi * 3.0 * t);
-    double v = 0.0;
-    const double amp[] = {1.0, 0.6, 0.45, 0.3, 0.2, 0.12};
-    for (int h = 0; h < 6; ++h) v += amp[h] * std::sin((h + 1) * phase);
-    noise = noise * 1664525u + 1013904223u;
-    v += 0.05 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
-    x[n] = static_cast<int16_t>(std::lround(9000.0 * env * v));
-  }
-  return x;
-}
 
 const BitDepth& DepthOf(const benchmark::State& state) { return *FindBitDepth(static_cast<int>(state.range(0))); }
 
@@ -60,7 +39,7 @@ class LevelScope {
 
 void Encode(benchmark::State& state) {
   const BitDepth& d = DepthOf(state);
-  const std::vector<int16_t> pcm = SpeechLike();
+  const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
   std::vector<uint16_t> words(kSamples / d.frame * 3);
   for (auto _ : state) {
     HLCOMINIT(static_cast<int16_t>(d.bits));
@@ -74,7 +53,7 @@ void Encode(benchmark::State& state) {
 
 void Decode(benchmark::State& state) {
   const BitDepth& d = DepthOf(state);
-  const std::vector<int16_t> pcm = SpeechLike();
+  const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
   // Two spare words so the last group can be passed as three words like
   // everywhere else.
   std::vector<uint16_t> words(kSamples / d.frame * 3 + 2);

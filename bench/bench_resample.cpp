@@ -13,33 +13,23 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "driver/modetables.h"
 #include "resample/converter.h"
 #include "platform/cpu.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 using platform::SimdLevel;
 using RoutineFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 
-// A long speech-like stream (noise through a gentle low-pass) that the
-// benchmark walks through block by block, so the line sees changing data.
+// A long speech-like stream that the benchmark walks through block by
+// block, so the line sees changing data.
 const std::vector<int16_t>& Source() {
-  static const std::vector<int16_t> samples = [] {
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0.0, 6000.0);
-    std::vector<int16_t> s(1 << 16);
-    double y = 0;
-    for (int16_t& x : s) {
-      y = 0.7 * y + noise(rng);
-      x = static_cast<int16_t>(y > 32767 ? 32767 : (y < -32768 ? -32768 : y));
-    }
-    return s;
-  }();
+  static const std::vector<int16_t> samples = testing_support::SpeechLike(1 << 16, 12000.0, 7);
   return samples;
 }
 

@@ -10,6 +10,13 @@ SampleForm SourceSampleForm(const Settings& s) {
   return form;
 }
 
+OutputForm DestinationOutputForm(const Settings& s) {
+  OutputForm form;
+  form.swapBytes = s.DestinationByteRevFlag != 0;
+  form.unsignedBytes = s.SBFlag != 0;
+  return form;
+}
+
 int32_t ReadWords(Source& source, bool swapBytes, int16_t* buffer, uint16_t count) {
   const int32_t bytes = source.ReadSource(buffer, static_cast<uint16_t>(count * 2));
   if (bytes <= 0) return bytes;

@@ -21,6 +21,9 @@ struct OutputForm {
   bool swapBytes = false;
   bool unsignedBytes = false;
 };
+// The form the settings ask for: -u swaps the destination's bytes, whatever
+// -b does to the source's. Compressed words are only swapped.
+OutputForm DestinationOutputForm(const Settings& settings);
 
 // Reads up to count samples into buffer: the samples now there, 0 at the end
 // of the source, -1 after a failure. A trailing odd byte of a 16-bit source

@@ -16,6 +16,7 @@ struct DebugSlot {
   uint16_t updated;  // set by UPDATEVAR, never cleared
 };
 
+// Never opened by this program: the slots serve the public trace interface.
 DebugSlot debug[kDebugSlots] = {
     {"iqdelta.dbg", -1, 0, 0}, {"iqlevel.dbg", -1, 0, 0}, {"iqout.dbg", -1, 0, 0},   {"apfzb0.dbg", -1, 0, 0},
     {"dcdppz1.dbg", -1, 0, 0}, {"dcdppz2.dbg", -1, 0, 0}, {"dcdzpz1.dbg", -1, 0, 0}, {"dcdzpz6.dbg", -1, 0, 0},

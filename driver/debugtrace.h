@@ -1,6 +1,7 @@
 // Debug trace slots: twelve named values that can be traced into files.
-// Nothing in this program opens the trace files; the entry points are public
-// so that values can be traced through them.
+// Nothing in this program opens the trace files or calls UPDATEVAR and
+// WRITEDEBUG; they stay as the program's public trace interface, kept and
+// tested (tests/driver_frame_test.cpp).
 #pragma once
 
 #include <cstdint>

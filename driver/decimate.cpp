@@ -42,8 +42,7 @@ class DecimateOperation final : public Operation {
 int Decimate(const Settings& settings, Source& source, Sink& sink) {
   const RateConversion* conversion = FindDecimation(settings.CompressionOperation);
   if (conversion == nullptr) return ReportError(site::kDecimateSelection);
-  const OutputForm output = {settings.DestinationByteRevFlag != 0, settings.SBFlag != 0};
-  DecimateOperation op(*conversion, SourceSampleForm(settings), output);
+  DecimateOperation op(*conversion, SourceSampleForm(settings), DestinationOutputForm(settings));
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : conversion->destinationRate;
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
   return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));

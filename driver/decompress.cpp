@@ -87,8 +87,7 @@ int Decompress(const Settings& settings, Source& source, Sink& sink) {
   if (depth == nullptr) return ReportError(site::kDecompressBits);
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kDecompressInterp);
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
-  const OutputForm output = {settings.DestinationByteRevFlag != 0, settings.SBFlag != 0};
-  DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, output);
+  DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, DestinationOutputForm(settings));
   // The header declares the rate the samples have, which for -i2 is not the
   // rate the report names.
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate

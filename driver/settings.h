@@ -1,5 +1,30 @@
 // The run settings: one value, made by a pure parse of the command line,
 // completed by the RIFF source check, then only read.
+//
+// The driver keeps the tool's own names for its settings, buffers,
+// transforms and messages, built from these parts:
+//   SB          Sound Blaster form: unsigned 8-bit samples, the high byte of
+//               the 16-bit sample plus 0x80 (SBFlag for -w, SBConvert)
+//   UnSB        back from that form: unsigned bytes widened to 16 bits
+//               (UnSBFlag, set only by an 8-bit RIFF source; UnSBConvert)
+//   BytetoWord  signed 8-bit samples widened to 16 bits (-q)
+//   ByteRev     the two bytes of each 16-bit word swapped (-b for the
+//               source, -u for the destination)
+//   BPS         bits per sample: the size of one compressed code, 2, 3 or 4
+//   COM, DECOM  compress and decompress: ComBuf is named for compressed
+//               words and DecomBuf for decompressed samples, though other
+//               operations use them too; CompressionOperation is the code
+//               of any operation
+//   Interp, Decim  interpolation from 7200 Hz (-i), decimation to 7200 or
+//               11025 Hz (-v)
+//   REZ         a file of compressed words; a "REZ RIFF" file holds them in
+//               a RIFF WAVE file with a compressed format chunk
+//   module D    the codec and the sample-rate converter (codec/state.h and
+//               resample/converter.h explain their names); the voice-file
+//               library's are explained in riff/rifdefs.h
+//   StrBuf      a text buffer for the report's numbers and a message
+//   WorkBuf     a decoding step's samples waiting for the interpolator
+// Helpers of this code base have CamelCase names.
 #pragma once
 
 #include <cstdint>

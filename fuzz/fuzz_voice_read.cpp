@@ -5,7 +5,10 @@
 // - as a pipe that cannot seek and delivers its bytes in small pieces: a
 //   look into its start through the buffer, the format test's read and step
 //   back, reads of every size until the end, and the library's open, which
-//   must refuse such a source cleanly.
+//   must refuse such a source cleanly;
+// - as a file again, with one physical call failing: the test support
+//   library's fault table over the memory, the kind and number of the call
+//   taken from the input's second last byte.
 //
 // The bytes live in memory behind the file layer's operations table, so
 // every run is a few function calls and no system call. Beyond the
@@ -23,6 +26,7 @@
 #include "riff/rifbfio.h"
 #include "riff/rifrpcm.h"
 #include "riff/rifutil.h"
+#include "tests/support/faulty_files.h"
 
 namespace {
 
@@ -106,7 +110,10 @@ constexpr uint16_t kCounts[] = {1, 7, 64, 4096, 32767, 65535};
 
 uint8_t gBuffer[65535];
 
-void ReadAsFile(const uint8_t* data, size_t size) {
+// With faulted set, a physical call may have failed: then the reads may
+// stop short of the end, but still hand out nothing but the data chunk's own
+// bytes, in place.
+void ReadAsFile(const uint8_t* data, size_t size, const testing_support::FaultyFiles* faulted = nullptr) {
   gPipe = false;
   IsRIFFile("input.wav");
   if (AnyOpen()) __builtin_trap();
@@ -130,11 +137,23 @@ void ReadAsFile(const uint8_t* data, size_t size) {
     if (std::memcmp(gBuffer, data + start + got, n) != 0) __builtin_trap();
     got += n;
   }
-  // Nothing short of the data chunk's end or the file's may stop the reads.
-  if (got != voice.Data.Size && start + got != length) __builtin_trap();
+  // Nothing short of the data chunk's end or the file's may stop the reads,
+  // but a failed call.
+  const bool failed = faulted != nullptr && faulted->fired();
+  if (!failed && got != voice.Data.Size && start + got != length) __builtin_trap();
 
   VF_CloseVoice(&voice);
   if (AnyOpen()) __builtin_trap();
+}
+
+void ReadAsFileWithAFault(const uint8_t* data, size_t size) {
+  using testing_support::FileCall;
+  if (size < 2) return;
+  const uint8_t pick = data[size - 2];
+  const FileCall kinds[] = {FileCall::kOpen, FileCall::kRead, FileCall::kSeek, FileCall::kClose};
+  const testing_support::Fault fault{kinds[pick % 4], 1 + pick / 4 % 16, EIO};
+  const testing_support::FaultyFiles files(fault, kMemOps);
+  ReadAsFile(data, size, &files);
 }
 
 void ReadAsPipe(const uint8_t* data, size_t size) {
@@ -188,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::SetFileOps(&kMemOps);
   ReadAsFile(data, size);
   ReadAsPipe(data, size);
+  ReadAsFileWithAFault(data, size);
   platform::SetFileOps(nullptr);
   return 0;
 }

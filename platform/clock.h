@@ -13,4 +13,9 @@ struct ClockReading {
 
 ClockReading ReadClock();
 
+// Replaces the clock ReadClock reads (nullptr restores the monotonic one),
+// so that a test can give the readings it needs.
+using ClockFn = ClockReading (*)();
+void SetClock(ClockFn clock);
+
 }  // namespace platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/codec_fixture.h"
+#include "tests/support/signals.h"
 #include "tests/test_support.h"
 #include "vctool/vctool.h"
 
@@ -129,8 +129,8 @@ Bytes WordBytes(const std::vector<uint16_t>& w) {
 // A speech-like stream with a noisy stretch, long enough for many of the
 // program's blocks, and of a length that is no multiple of any frame.
 std::vector<int16_t> TestSignal(size_t n, uint32_t seed) {
-  std::vector<int16_t> x = codec_test::SpeechLike(n, 20000.0, seed);
-  const std::vector<int16_t> noise = codec_test::WhiteNoise(n / 8, seed + 1);
+  std::vector<int16_t> x = testing_support::SpeechLike(n, 20000.0, seed);
+  const std::vector<int16_t> noise = testing_support::Noise(n / 8, seed + 1);
   std::copy(noise.begin(), noise.end(), x.begin() + static_cast<std::ptrdiff_t>(n / 2));
   return x;
 }
@@ -195,7 +195,7 @@ TEST_P(LibraryMatchesProgram, ByteForByteInRandomBlocks) {
       // Words as the encoder makes them, and plain noise words.
       source = WordBytes(Encode(c.bits, signal, 1));
       {
-        const std::vector<int16_t> noise = codec_test::WhiteNoise(1001, 3);
+        const std::vector<int16_t> noise = testing_support::Noise(1001, 3);
         for (int16_t v : noise) {
           source.push_back(static_cast<uint8_t>(v & 0xff));
           source.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));

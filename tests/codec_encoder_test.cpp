@@ -14,13 +14,14 @@
 #include "codec/fixedpoint.h"
 #include "codec/state.h"
 #include "tests/codec_fixture.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 using codec_test::FreshCodec;
 using codec_test::FreshProgram;
-using codec_test::SpeechLike;
-using codec_test::WhiteNoise;
+using testing_support::SpeechLike;
+using testing_support::Noise;
 
 using EncodeOneFn = uint16_t (*)(int16_t);
 using EncodeFn = uint32_t (*)(const int16_t*, uint16_t*);
@@ -365,7 +366,7 @@ TEST_F(FreshCodec, EncoderAndDecoderReconstructInLockstep) {
       {"speech", SpeechLike(20000, 12000.0, 1), false},
       {"quiet speech", SpeechLike(8000, 300.0, 2), false},
       {"loud speech", SpeechLike(8000, 40000.0, 3), true},
-      {"white noise", WhiteNoise(8000, 4), true},
+      {"white noise", Noise(8000, 4), true},
   };
   for (const Mode& m : kModes) {
     for (const Stream& s : streams) {

@@ -22,13 +22,15 @@
 #include "codec/encoder.h"
 #include "codec/state.h"
 #include "tests/codec_fixture.h"
+#include "tests/support/signals.h"
 #include "tests/simd_levels.h"
 
 namespace {
 
 using codec_test::FreshProgram;
-using codec_test::SpeechLike;
-using codec_test::WhiteNoise;
+using testing_support::SpeechLike;
+using testing_support::Noise;
+using testing_support::RandomWords;
 
 using EncodeFn = uint32_t (*)(const int16_t*, uint16_t*);
 using DecodeFn = uint32_t (*)(uint16_t, uint16_t, uint16_t, int16_t*);
@@ -232,7 +234,7 @@ std::vector<EncodeCase> EncodeCases() {
       {"speech", SpeechLike(48 * 300, 12000.0, 1), AsSetUp},
       {"quiet speech", SpeechLike(48 * 100, 300.0, 2), AsSetUp},
       {"clipped speech", SpeechLike(48 * 200, 60000.0, 3), AsSetUp},
-      {"full-scale noise", WhiteNoise(48 * 200, 4), AsSetUp},
+      {"full-scale noise", Noise(48 * 200, 4), AsSetUp},
       {"square wave, every sample", SquareWave(48 * 50, 1), AsSetUp},
       {"square wave, three samples", SquareWave(48 * 50, 3), AsSetUp},
       {"square wave, fifty samples", SquareWave(48 * 100, 50), AsSetUp},
@@ -240,19 +242,12 @@ std::vector<EncodeCase> EncodeCases() {
       {"silence", std::vector<int16_t>(48 * 100, 0), AsSetUp},
       {"silence after speech", std::vector<int16_t>(48 * 50, 0), AfterSpeech},
       {"speech from scrambled state", SpeechLike(48 * 100, 20000.0, 6), Scrambled(7)},
-      {"noise from scrambled state", WhiteNoise(48 * 100, 8), Scrambled(9)},
+      {"noise from scrambled state", Noise(48 * 100, 8), Scrambled(9)},
       {"silence from scrambled state", std::vector<int16_t>(48 * 50, 0), Scrambled(10)},
       {"silence at step 0", std::vector<int16_t>(48 * 4, 0), StepAt(0, -1)},
       {"speech at a negative step", SpeechLike(48 * 4, 9000.0, 11), StepAt(-700, -1)},
       {"speech at a step limit of 20", SpeechLike(48 * 20, 9000.0, 12), StepAt(STEPMIN, 20)},
   };
-}
-
-std::vector<uint16_t> RandomWords(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint16_t> w(n);
-  for (uint16_t& v : w) v = static_cast<uint16_t>(rng());
-  return w;
 }
 
 std::vector<uint16_t> EncodedSpeech(const Mode& m, size_t frames, double peak, uint32_t seed) {

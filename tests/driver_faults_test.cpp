@@ -12,7 +12,8 @@
 #include "driver/errorsites.h"
 #include "driver/operations.h"
 #include "platform/bufferedfile.h"
-#include "tests/fault_file_ops.h"
+#include "tests/support/faulty_files.h"
+#include "tests/support/signals.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -61,11 +62,7 @@ std::string FirstErrorLine(const std::string& out) {
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
 }
 
-Bytes Words(size_t n, uint32_t seed) {
-  Bytes b(n * 2);
-  for (uint8_t& x : b) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 20);
-  return b;
-}
+Bytes Words(size_t n, uint32_t seed) { return RandomBytes(n * 2, seed); }
 
 struct Scenario {
   const char* name;
@@ -131,13 +128,15 @@ class FaultWalk : public ::testing::TestWithParam<Scenario> {
 TEST_P(FaultWalk, EveryFailureIsReportedAndLeavesValidFiles) {
   const Scenario& s = GetParam();
   const std::vector<std::string> args = Absolute(s.args);
+  // The kinds of call the driver makes.
+  const FileCall kinds[] = {FileCall::kOpen, FileCall::kRead, FileCall::kWrite, FileCall::kSeek, FileCall::kClose};
   int counts[5];
   Bytes clean;
   {
-    FaultFileOps ops(Fault{});
+    FaultyFiles ops(Fault{});
     const Outcome o = RunInProcess(args);
     ASSERT_EQ(o.status, 0) << o.out;
-    for (int k = 0; k < 5; ++k) counts[k] = ops.calls(static_cast<FileCall>(k));
+    for (int k = 0; k < 5; ++k) counts[k] = ops.calls(kinds[k]);
     EXPECT_TRUE(ops.open_handles().empty());
     clean = ReadFile(dir_ / s.destination);
   }
@@ -150,11 +149,11 @@ TEST_P(FaultWalk, EveryFailureIsReportedAndLeavesValidFiles) {
       if (n > 0) picks.insert(n);
     }
     for (bool shortWrite : {false, true}) {
-      if (shortWrite && k != static_cast<int>(FileCall::kWrite)) continue;
+      if (shortWrite && kinds[k] != FileCall::kWrite) continue;
       for (int n : picks) {
         std::remove((dir_ / s.destination).c_str());
-        Fault fault{static_cast<FileCall>(k), n, errors[k], shortWrite};
-        FaultFileOps ops(fault);
+        Fault fault{kinds[k], n, errors[k], shortWrite};
+        FaultyFiles ops(fault);
         const Outcome o = RunInProcess(args);
         std::ostringstream what;
         what << s.name << ": " << (shortWrite ? "short " : "") << FileCallName(fault.call) << " #" << n << " ("
@@ -297,7 +296,7 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
     }
     int n;
     {
-      FaultFileOps probe(Fault{});
+      FaultyFiles probe(Fault{});
       ASSERT_EQ(RunInProcess(absolute(c.args)).status, 0) << c.name;
       n = probe.NthOn(c.call, c.file, c.which);
       if (getenv("VCTOOL_FAULT_LOG")) {
@@ -305,7 +304,7 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
       }
     }
     ASSERT_GT(n, 0) << c.name;
-    FaultFileOps ops(Fault{c.call, n, c.error, c.short_write, c.sticky});
+    FaultyFiles ops(Fault{c.call, n, c.error, c.short_write, c.sticky});
     const Outcome o = RunInProcess(absolute(c.args));
     EXPECT_EQ(FirstErrorLine(o.out), c.line) << c.name << "\n" << o.out;
     EXPECT_EQ(o.status, 1) << c.name;

@@ -38,16 +38,17 @@ TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
     uint16_t from, to, block;
     ConvertFn routine;
     int64_t playOf1000;  // the play time the operation gives for a base time of 1000 ms
-    uint16_t header;     // the rate a RIFF destination declares
+    uint16_t header;           // the rate a RIFF destination declares
+    int64_t multiply, divide;  // the play-time factor of the operation's rule
   } want[] = {
-      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500, 14400},
-      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333, 21600},
-      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653, 11025},
-      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326, 22050},
-      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531, 7200},
-      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062, 7200},
-      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000, 11025},
-      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000, 11025},
+      {"-i1", 1, false, 7200, 14400, 24, HLINTERPBUF_144, 500, 14400, 1, 2},
+      {"-i2", 2, false, 7200, 21100, 24, HLINTERPBUF_211, 333, 21600, 1, 3},
+      {"-i3", 3, false, 7200, 11025, 24, HLINTERPBUF_11025, 653, 11025, 32, 49},
+      {"-i4", 4, false, 7200, 22050, 24, HLINTERPBUF_22050, 326, 22050, 16, 49},
+      {"-v", 4, true, 11025, 7200, 98, HLDECIMBUF_11025, 1531, 7200, 49, 32},
+      {"-v1", 5, true, 22050, 7200, 196, HLDECIMBUF_22050, 3062, 7200, 49, 16},
+      {"-v2", 6, true, 22050, 11025, 128, HLDECIMBUFHALF22050, 2000, 11025, 2, 1},
+      {"-v3", 7, true, 44100, 11025, 256, HLDECIMBUFQRTR44100, 4000, 11025, 4, 1},
   };
   ASSERT_EQ(std::size(kRateConversions), std::size(want));
   for (const auto& w : want) {
@@ -60,6 +61,11 @@ TEST(ModeTables, ConversionsGiveTheirRatesBlocksAndPlayTimes) {
     EXPECT_EQ(c->routine, w.routine) << w.option;
     EXPECT_EQ(c->PlayTime(1000), w.playOf1000) << w.option;
     EXPECT_EQ(c->OutputRate(), w.header) << w.option;
+    // Multiplied first, then divided and truncated, over the whole range of
+    // base times a long run reaches.
+    for (const int64_t base : {int64_t{0}, int64_t{1}, int64_t{31}, int64_t{7199}, int64_t{36000000}}) {
+      EXPECT_EQ(c->PlayTime(base), base * w.multiply / w.divide) << w.option << " at " << base;
+    }
   }
   EXPECT_EQ(FindInterpolation(0), nullptr);
   EXPECT_EQ(FindDecimation(3), nullptr);

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <thread>
 
+#include "tests/support/signals.h"
+#include "tests/support/wav.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -26,54 +28,17 @@ bool Sox(const TempDir& dir, const std::vector<std::string>& args) {
   return RunProgram("/usr/bin/env", full, dir.path()).status == 0;
 }
 
-void PutLe(Bytes& b, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// A RIFF WAVE file around data. With extensible set the format chunk is the
-// 40-byte WAVE_FORMAT_EXTENSIBLE form with the integer-PCM sub-format.
-Bytes Wav(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data, bool extensible = false) {
-  Bytes b;
-  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
-  const uint32_t fmtSize = extensible ? 40 : 16;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  PutLe(b, 4 + 8 + fmtSize + 8 + static_cast<uint32_t>(data.size()), 4);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  PutLe(b, fmtSize, 4);
-  PutLe(b, extensible ? 0xFFFE : tag, 2);
-  PutLe(b, channels, 2);
-  PutLe(b, rate, 4);
-  PutLe(b, rate * align, 4);
-  PutLe(b, align, 2);
-  PutLe(b, bits, 2);
-  if (extensible) {
-    PutLe(b, 22, 2);    // extension size
-    PutLe(b, bits, 2);  // valid bits
-    PutLe(b, channels == 1 ? 0x4 : 0x3, 4);
-    PutLe(b, tag, 2);  // the sub-format GUID: tag, then the fixed tail
-    b.insert(b.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
-  }
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  PutLe(b, static_cast<uint32_t>(data.size()), 4);
-  b.insert(b.end(), data.begin(), data.end());
-  return b;
+// A WAVE file of one of the common shapes around data.
+Bytes Wav(uint16_t category, uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& data,
+          bool extensible = false) {
+  return MakeWav({.category = category, .channels = channels, .rate = rate, .bits = bits, .extensible = extensible},
+                 data);
 }
 
 Bytes FloatBytes(const std::vector<float>& values) {
   Bytes b(values.size() * 4);
   std::memcpy(b.data(), values.data(), b.size());  // the host is little-endian, like the file
   return b;
-}
-
-// The sizes a writer that cannot seek back leaves in a WAV's header.
-Bytes WithStreamSizes(Bytes wav, uint32_t riffSize, uint32_t dataSize) {
-  const std::string bytes(wav.begin(), wav.end());
-  const size_t data = bytes.find("data");
-  for (int i = 0; i < 4; ++i) {
-    wav[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
-    wav[data + 4 + i] = static_cast<uint8_t>(dataSize >> (8 * i));
-  }
-  return wav;
 }
 
 std::unique_ptr<RecordingSource> OpenOrFail(const std::string& path) {
@@ -223,8 +188,7 @@ TEST_P(RecordingSources, GiveTheSameSamplesWhateverTheReadSize) {
 
 TEST(RecordingStream, APipeIsReadToItsEndThoughItsHeaderGivesNoLength) {
   TempDir dir;
-  std::vector<int16_t> samples(48000 * 2);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(8000 * std::sin(0.05 * i));
+  const std::vector<int16_t> samples = Tone(48000 * 2, 440.0, 48000, 8000);
   const Bytes wav = WithStreamSizes(Wav(1, 1, 48000, 16, SamplesToBytes(samples)), 0xFFFFFFFF, 0xFFFFFFFF);
   const std::string fifo = dir / "stream.wav";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -338,8 +302,8 @@ TEST(RecordingClipping, FloatSamplesPastFullScaleAreCountedAsClipped) {
 
   // A 48 kHz sine of amplitude 1.5 lies past full scale for a share
   // 1 - (2 / pi) asin(1 / 1.5) of its samples, resampled or not.
-  std::vector<float> sine(48000 * 3);
-  for (size_t i = 0; i < sine.size(); ++i) sine[i] = 1.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 441 * i / 48000.0));
+  const std::vector<double> values = Sine(48000 * 3, 441.0, 48000, 1.5);
+  const std::vector<float> sine(values.begin(), values.end());
   WriteFile(dir / "loud.wav", Wav(3, 1, 48000, 32, FloatBytes(sine)));
   std::unique_ptr<RecordingSource> loud = OpenOrFail(dir / "loud.wav");
   ASSERT_TRUE(loud);

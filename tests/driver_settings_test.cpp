@@ -74,6 +74,45 @@ TEST(Settings, DefaultsNamesAndTheLastWord) {
   EXPECT_EQ(Parse({"-2", "-3"}).settings.BitsPerSample, 2);
 }
 
+// -z reads a decimal number as a C conversion does and keeps its low 16
+// bits, so a negative number wraps.
+TEST(Settings, TheRateIsTheLow16BitsOfASignedDecimal) {
+  const struct {
+    const char* arg;
+    uint16_t rate;
+  } cases[] = {
+      {"-z11025", 11025}, {"-z-1", 65535},     {"-z-7200", 58336}, {"-z+8000", 8000},  {"-z  -100x", 65436},
+      {"-z\t22050", 22050}, {"-z70000", 4464}, {"-z65536", 0},     {"-z-65535", 1},    {"-z-65536", 0},
+      {"-z", 0},          {"-zabc", 0},        {"-z-", 0},         {"-z--5", 0},       {"-z+-5", 0},
+      {"-z 12 34", 12},   {"-Z-2", 65534},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse({c.arg}).settings.SampleRate, c.rate) << c.arg;
+}
+
+// Each option letter sets its own setting and no other.
+TEST(Settings, EachFlagOptionSetsItsOwnFlag) {
+  const struct {
+    const char* arg;
+    int16_t Settings::*flag;
+    int16_t value;
+  } cases[] = {
+      {"-b", &Settings::SourceByteRevFlag, 1},      {"-u", &Settings::DestinationByteRevFlag, 1},
+      {"-w", &Settings::SBFlag, 1},                 {"-q", &Settings::BytetoWordFlag, 1},
+      {"-r", &Settings::RIFFFlag, kRiffDestination}, {"-2", &Settings::BitsPerSample, 2},
+      {"-4", &Settings::BitsPerSample, 4},          {"-i4", &Settings::InterpFlag, 4},
+  };
+  int16_t Settings::*const all[] = {&Settings::SourceByteRevFlag, &Settings::DestinationByteRevFlag,
+                                    &Settings::SBFlag,            &Settings::BytetoWordFlag,
+                                    &Settings::RIFFFlag,          &Settings::BitsPerSample,
+                                    &Settings::InterpFlag,        &Settings::UnSBFlag,
+                                    &Settings::CompressionOperation};
+  const Settings defaults;
+  for (const auto& c : cases) {
+    const Settings s = Parse({c.arg}).settings;
+    for (int16_t Settings::*f : all) EXPECT_EQ(s.*f, f == c.flag ? c.value : defaults.*f) << c.arg;
+  }
+}
+
 TEST(Settings, AQuestionMarkStopsTheParse) {
   const CommandLine c = Parse({"-c", "?", "-t"});
   EXPECT_TRUE(c.usage);

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "codec/state.h"
 #include "driver/modetables.h"
 #include "tests/e2e_support.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -16,22 +16,6 @@ std::vector<uint16_t> Words(const Bytes& b) {
   std::vector<uint16_t> w(b.size() / 2);
   for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8));
   return w;
-}
-
-// A speech-like test signal: a few drifting partials with an envelope.
-std::vector<int16_t> SpeechLike(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> noise(0.0, 300.0);
-  std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / 7200.0;
-    const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 3.1 * t);
-    const double v = env * (9000 * std::sin(2 * M_PI * 220 * t) + 5000 * std::sin(2 * M_PI * 660 * t + 1.0) +
-                            2500 * std::sin(2 * M_PI * 1900 * t)) +
-                     noise(rng);
-    s[i] = static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
-  }
-  return s;
 }
 
 std::vector<uint16_t> Reference(const std::vector<int16_t>& samples, int bits) {
@@ -66,18 +50,18 @@ TEST(Compress, ZeroFramesGiveTheirKnownWords) {
 
 TEST(Compress, WholeFramesOnlyAndPlayTime) {
   TempDir dir;
-  WriteFile(dir / "hundred.raw", SamplesToBytes(SpeechLike(100, 1)));
+  WriteFile(dir / "hundred.raw", SamplesToBytes(SpeechLike(100, 12000.0, 1)));
   RunResult r = RunTool(dir, {"-c", "-shundred.raw", "-dhundred.723"});
   EXPECT_EQ(ReadFile(dir / "hundred.723").size(), 36u);  // 6 frames, 18 words
   EXPECT_NE(r.out.find("Play Time:  13  "), std::string::npos) << r.out;
 
-  WriteFile(dir / "tiny.raw", SamplesToBytes(SpeechLike(15, 1)));
+  WriteFile(dir / "tiny.raw", SamplesToBytes(SpeechLike(15, 12000.0, 1)));
   r = RunTool(dir, {"-c", "-stiny.raw", "-dtiny.723"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadFile(dir / "tiny.723").size(), 0u);
   EXPECT_NE(r.out.find("Play Time:  0  "), std::string::npos) << r.out;
 
-  WriteFile(dir / "ten.raw", SamplesToBytes(SpeechLike(72000, 2)));
+  WriteFile(dir / "ten.raw", SamplesToBytes(SpeechLike(72000, 12000.0, 2)));
   r = RunTool(dir, {"-c", "-sten.raw", "-dten.723"});
   EXPECT_NE(r.out.find("Play Time:  10000  "), std::string::npos) << r.out;
 }
@@ -87,7 +71,7 @@ class CompressStream : public ::testing::TestWithParam<int> {};
 TEST_P(CompressStream, MatchesDirectEncodingAndDecodesBack) {
   const int bits = GetParam();
   TempDir dir;
-  const std::vector<int16_t> samples = SpeechLike(20011, static_cast<uint32_t>(bits));
+  const std::vector<int16_t> samples = SpeechLike(20011, 12000.0, static_cast<uint32_t>(bits));
   WriteFile(dir / "in.raw", SamplesToBytes(samples));
   const std::string b = Flag("-", bits);
   ASSERT_EQ(RunTool(dir, {"-c", b, "-sin.raw", "-dout.723"}).status, 0);
@@ -109,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, CompressStream, ::testing::Values(2, 3, 4));
 
 TEST(Compress, EightBitSourcesAndByteOrder) {
   TempDir dir;
-  const std::vector<int16_t> samples = SpeechLike(3000, 9);
+  const std::vector<int16_t> samples = SpeechLike(3000, 12000.0, 9);
   Bytes signed8;
   std::vector<int16_t> widened;
   for (int16_t s : samples) {

@@ -2,23 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 #include "driver/modetables.h"
 #include "resample/converter.h"
 #include "tests/e2e_support.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 using namespace testing_support;
-
-std::vector<int16_t> Noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(-20000, 20000);
-  std::vector<int16_t> s(n);
-  for (int16_t& x : s) x = static_cast<int16_t>(d(rng));
-  return s;
-}
 
 std::vector<int16_t> Convert(ConvertFn fn, const std::vector<int16_t>& in, size_t chunk) {
   HLINTERPINIT();
@@ -50,7 +42,7 @@ TEST(Decimate, EveryRateMatchesTheDecimatorRunDirectly) {
   };
   for (const DecimCase& c : cases) {
     TempDir dir;
-    const std::vector<int16_t> in = Noise(c.samples, static_cast<uint32_t>(c.samples));
+    const std::vector<int16_t> in = Noise(c.samples, static_cast<uint32_t>(c.samples), 20000);
     WriteFile(dir / "in.raw", SamplesToBytes(in));
     const RunResult r = RunTool(dir, {c.option, "-sin.raw", "-dout.raw"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -71,7 +63,7 @@ TEST(Decimate, EveryBlockOfEveryConversionFillsOneOutputBlock) {
     for (const size_t rest : {size_t{0}, size_t{c.block / 3u}}) {
       TempDir dir;
       const size_t samples = c.block * 37u + rest;
-      const std::vector<int16_t> in = Noise(samples, c.block);
+      const std::vector<int16_t> in = Noise(samples, c.block, 20000);
       WriteFile(dir / "in.raw", SamplesToBytes(in));
       const RunResult r = RunTool(dir, {c.option, "-sin.raw", "-dout", "-r"});
       ASSERT_EQ(r.status, 0) << r.out;
@@ -97,7 +89,7 @@ TEST(Decimate, EmptySourceAndEightBitForms) {
   EXPECT_EQ(ReadFile(dir / "empty.out").size(), 0u);
   EXPECT_NE(r.out.find("Play Time:  0  "), std::string::npos);
 
-  const std::vector<int16_t> in = Noise(2000, 4);
+  const std::vector<int16_t> in = Noise(2000, 4, 20000);
   Bytes s8;
   std::vector<int16_t> widened;
   for (int16_t s : in) {

@@ -12,24 +12,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <random>
 #include <thread>
 
 #include "codec/state.h"
 #include "driver/modetables.h"
 #include "resample/converter.h"
 #include "tests/e2e_support.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 using namespace testing_support;
-
-std::vector<uint16_t> RandomWords(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint16_t> w(n);
-  for (uint16_t& x : w) x = static_cast<uint16_t>(rng());
-  return w;
-}
 
 Bytes WordsToBytes(const std::vector<uint16_t>& words, bool swap = false) {
   Bytes b;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "tests/e2e_support.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -80,16 +81,7 @@ class Mount {
   int error_ = 0;
 };
 
-Bytes Speech(size_t samples) {
-  Bytes b(samples * 2);
-  uint32_t x = 5;
-  for (size_t i = 0; i < samples; ++i) {
-    const int16_t s = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i) * 0.05) + ((x = x * 69069u + 1) >> 22));
-    b[2 * i] = static_cast<uint8_t>(s);
-    b[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8);
-  }
-  return b;
-}
+Bytes Speech(size_t samples) { return SamplesToBytes(SpeechLike(samples, 8000.0, 5)); }
 
 TEST(FailingFileSystems, ReadOnlyDestinationIsReported) {
   TempDir dir;

@@ -4,84 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include <unistd.h>
 
 #include "tests/e2e_support.h"
+#include "tests/support/signals.h"
+#include "tests/support/wav.h"
 
 namespace {
 
 using namespace testing_support;
-
-void Put32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(Bytes& b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
-
-struct WavSpec {
-  uint16_t category = 1;
-  uint16_t channels = 1;
-  uint32_t rate = 7200;
-  uint16_t bits = 16;
-  uint16_t fmtExtra = 0;          // bytes after the 16-byte PCM fields
-  uint16_t fmtCut = 0;            // bytes cut off the end of the format fields
-  bool listBeforeData = false;    // a LIST chunk between "fmt " and "data"
-  const char* compression = nullptr;  // category 2: the id text
-  uint32_t riffSize = 0;          // 0: the true size
-};
-
-Bytes MakeWav(const WavSpec& s, const Bytes& data, const Bytes& trailer = {}) {
-  Bytes fmt;
-  Put16(fmt, s.category);
-  Put16(fmt, s.channels);
-  Put32(fmt, s.rate);
-  Put32(fmt, s.rate * s.bits * s.channels / 8);
-  Put16(fmt, static_cast<uint16_t>((s.bits + 7) / 8 * s.channels));
-  Put16(fmt, s.bits);
-  if (s.compression) {
-    Put16(fmt, 0);
-    char text[41] = {};
-    std::strncpy(text, s.compression, 40);
-    fmt.insert(fmt.end(), text, text + 41);
-  }
-  fmt.insert(fmt.end(), s.fmtExtra, 0);
-  fmt.erase(fmt.end() - std::min<std::ptrdiff_t>(s.fmtCut, static_cast<std::ptrdiff_t>(fmt.size())), fmt.end());
-  Bytes body;
-  PutId(body, "WAVE");
-  PutId(body, "fmt ");
-  Put32(body, static_cast<uint32_t>(fmt.size()));
-  body.insert(body.end(), fmt.begin(), fmt.end());
-  if (fmt.size() & 1) body.push_back(0);
-  if (s.listBeforeData) {
-    PutId(body, "LIST");
-    Put32(body, 10);
-    PutId(body, "INFO");
-    body.insert(body.end(), {'I', 'C', 'M', 'T', 0, 0});
-  }
-  PutId(body, "data");
-  Put32(body, static_cast<uint32_t>(data.size()));
-  body.insert(body.end(), data.begin(), data.end());
-  if (data.size() & 1) body.push_back(0);
-  body.insert(body.end(), trailer.begin(), trailer.end());
-  Bytes file;
-  PutId(file, "RIFF");
-  Put32(file, s.riffSize ? s.riffSize : static_cast<uint32_t>(body.size()));
-  file.insert(file.end(), body.begin(), body.end());
-  return file;
-}
-
-std::vector<int16_t> Noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> d(-12000, 12000);
-  std::vector<int16_t> s(n);
-  for (int16_t& x : s) x = static_cast<int16_t>(d(rng));
-  return s;
-}
 
 // Data bytes of a file this tool wrote, after checking its header.
 Bytes CheckedData(const Bytes& f, uint16_t category, uint32_t rate, uint16_t bits) {
@@ -109,7 +41,7 @@ Bytes CheckedData(const Bytes& f, uint16_t category, uint32_t rate, uint16_t bit
 
 TEST(Riff, CompressedRiffRoundTripMatchesTheRawPath) {
   TempDir dir;
-  const std::vector<int16_t> speech = Noise(10000, 1);
+  const std::vector<int16_t> speech = Noise(10000, 1, 12000);
   WriteFile(dir / "in.raw", SamplesToBytes(speech));
   ASSERT_EQ(RunTool(dir, {"-c", "-4", "-sin.raw", "-draw.723"}).status, 0);
   RunResult r = RunTool(dir, {"-c", "-4", "-sin.raw", "-dtake", "-r"});
@@ -144,7 +76,7 @@ TEST(Riff, EmptySourceStillGivesAValidFileThatReadsBack) {
 
 TEST(Riff, EightBitPcmSourceIsWidenedUnsigned) {
   TempDir dir;
-  const std::vector<int16_t> speech = Noise(3000, 2);
+  const std::vector<int16_t> speech = Noise(3000, 2, 12000);
   Bytes u8;
   std::vector<int16_t> widened;
   for (int16_t s : speech) {
@@ -171,13 +103,13 @@ TEST(Riff, EightBitPcmSourceIsWidenedUnsigned) {
 
 TEST(Riff, SourcesWithOtherChunksAndLongerFormats) {
   TempDir dir;
-  const std::vector<int16_t> speech = Noise(4000, 3);
+  const std::vector<int16_t> speech = Noise(4000, 3, 12000);
   const Bytes pcm = SamplesToBytes(speech);
   WriteFile(dir / "plain.raw", pcm);
   ASSERT_EQ(RunTool(dir, {"-c", "-splain.raw", "-dplain.723"}).status, 0);
   const Bytes expected = ReadFile(dir / "plain.723");
   Bytes trailer;
-  PutId(trailer, "LIST");
+  PutTag(trailer, "LIST");
   Put32(trailer, 4000);
   trailer.insert(trailer.end(), 4000, 0x55);
   WavSpec list;
@@ -298,7 +230,7 @@ TEST(Riff, OddSourcesForTheOtherOperations) {
 
 TEST(Riff, DestinationHeadersOfEveryOperation) {
   TempDir dir;
-  WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 5)));
+  WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 5, 12000)));
   struct {
     std::vector<std::string> args;
     const char* file;
@@ -330,7 +262,7 @@ TEST(Riff, DestinationHeadersOfEveryOperation) {
 
 TEST(Riff, FullDeviceFailsAtTheHeader) {
   TempDir dir;
-  WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 6)));
+  WriteFile(dir / "in.raw", SamplesToBytes(Noise(2000, 6, 12000)));
   // -r forces the extension, so reach the device through a link.
   ASSERT_EQ(::symlink("/dev/full", (dir / "full.dat").c_str()), 0);
   ASSERT_EQ(::symlink("/dev/full", (dir / "full.wav").c_str()), 0);

@@ -11,80 +11,43 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/faulty_files.h"
+#include "tests/support/signals.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using testing_support::Bytes;
+using testing_support::FileCall;
+using testing_support::RandomBytes;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 constexpr size_t kBuf = platform::kFileBufferBytes;
 
-// The POSIX operations, counted, with failures on demand.
-struct Counted {
-  static inline int reads = 0, writes = 0, seeks = 0;
-  static inline int fail_writes_after = -1;  // writes that still work; -1: all
-  static inline int64_t write_limit = -1;    // bytes a write takes at most; -1: all
-  static inline bool fail_reads = false;
-  static inline std::vector<size_t> read_sizes;
-
-  static int64_t Read(int h, void* b, size_t n) {
-    ++reads;
-    read_sizes.push_back(n);
-    if (fail_reads) {
-      errno = EIO;
-      return -1;
-    }
-    return platform::PosixFileOps().read(h, b, n);
-  }
-  static int64_t Write(int h, const void* b, size_t n) {
-    ++writes;
-    if (fail_writes_after == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    if (fail_writes_after > 0) --fail_writes_after;
-    if (write_limit >= 0 && static_cast<int64_t>(n) > write_limit) n = static_cast<size_t>(write_limit);
-    return platform::PosixFileOps().write(h, b, n);
-  }
-  static int64_t Seek(int h, int64_t off, platform::Whence w) {
-    ++seeks;
-    return platform::PosixFileOps().seek(h, off, w);
-  }
-};
-
+// Every test runs on the counted operations of the test support library.
 class Buffered : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Counted::reads = Counted::writes = Counted::seeks = 0;
-    Counted::fail_writes_after = -1;
-    Counted::write_limit = -1;
-    Counted::fail_reads = false;
-    Counted::read_sizes.clear();
-    ops_ = platform::PosixFileOps();
-    ops_.read = Counted::Read;
-    ops_.write = Counted::Write;
-    ops_.seek = Counted::Seek;
-    platform::SetFileOps(&ops_);
-  }
-  void TearDown() override { platform::SetFileOps(nullptr); }
-
   std::string Path(const char* name) const { return dir_ / name; }
-
-  static Bytes Pattern(size_t n, uint32_t seed = 1) {
-    Bytes b(n);
-    for (uint8_t& x : b) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
-    return b;
+  int Reads() const { return files_.calls(FileCall::kRead); }
+  int Writes() const { return files_.calls(FileCall::kWrite); }
+  int Seeks() const { return files_.calls(FileCall::kSeek); }
+  // The sizes the reads that reached the file asked for, in order.
+  std::vector<size_t> ReadSizes() const {
+    std::vector<size_t> sizes;
+    for (const testing_support::CallRecord& r : files_.log()) {
+      if (r.call == FileCall::kRead) sizes.push_back(r.count);
+    }
+    return sizes;
   }
 
-  platform::FileOps ops_{};
   TempDir dir_;
+  testing_support::FaultyFiles files_;
 };
 
 TEST_F(Buffered, ReadsAreServedFromWholeBuffers) {
-  const Bytes file = Pattern(3 * kBuf + 100);
+  const Bytes file = RandomBytes(3 * kBuf + 100, 1);
   WriteFile(Path("in"), file);
   const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
   ASSERT_GE(h, 0);
@@ -99,40 +62,40 @@ TEST_F(Buffered, ReadsAreServedFromWholeBuffers) {
   }
   EXPECT_EQ(got, file);
   // Four reads of a whole buffer, the last ones finding the end, no seek.
-  ASSERT_GE(Counted::reads, 5);
-  EXPECT_LE(Counted::reads, 6);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Counted::read_sizes[i], kBuf);
-  EXPECT_EQ(Counted::seeks, 0);
+  ASSERT_GE(Reads(), 5);
+  EXPECT_LE(Reads(), 6);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ReadSizes()[i], kBuf);
+  EXPECT_EQ(Seeks(), 0);
   EXPECT_EQ(platform::BufferedClose(h), 0);
 }
 
 TEST_F(Buffered, WritesGoOutWhenTheBufferIsFullAndAtTheClose) {
-  const Bytes data = Pattern(2 * kBuf + 1000, 7);
+  const Bytes data = RandomBytes(2 * kBuf + 1000, 7);
   const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileWrite | platform::kFileCreate);
   ASSERT_GE(h, 0);
   for (size_t at = 0; at < data.size(); at += 126) {
     const size_t n = std::min<size_t>(126, data.size() - at);
     ASSERT_EQ(platform::BufferedWrite(h, data.data() + at, n), static_cast<int64_t>(n));
   }
-  EXPECT_EQ(Counted::writes, 2);
+  EXPECT_EQ(Writes(), 2);
   EXPECT_EQ(ReadFile(Path("out")).size(), 2 * kBuf);
   EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), static_cast<int64_t>(data.size()));
   EXPECT_EQ(platform::BufferedClose(h), 0);
-  EXPECT_EQ(Counted::writes, 3);
-  EXPECT_EQ(Counted::seeks, 0);
+  EXPECT_EQ(Writes(), 3);
+  EXPECT_EQ(Seeks(), 0);
   EXPECT_EQ(ReadFile(Path("out")), data);
 }
 
 TEST_F(Buffered, PatchesInsideTheBufferCostNothingAndOutsideItGoOutInPlace) {
   const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileReadWrite | platform::kFileCreate);
   ASSERT_GE(h, 0);
-  const Bytes data = Pattern(kBuf + 500, 3);
+  const Bytes data = RandomBytes(kBuf + 500, 3);
   ASSERT_EQ(platform::BufferedWrite(h, data.data(), 40), 40);
   // A size field patched a moment after it was written.
   ASSERT_EQ(platform::BufferedSeek(h, 4, platform::Whence::kStart), 4);
   ASSERT_EQ(platform::BufferedWrite(h, "SIZE", 4), 4);
   ASSERT_EQ(platform::BufferedSeek(h, 40, platform::Whence::kStart), 40);
-  EXPECT_EQ(Counted::writes + Counted::seeks, 0);
+  EXPECT_EQ(Writes() + Seeks(), 0);
   ASSERT_EQ(platform::BufferedWrite(h, data.data() + 40, data.size() - 40), static_cast<int64_t>(data.size() - 40));
   // The first buffer is out; the start of the file now lies outside.
   const int64_t end = static_cast<int64_t>(data.size());
@@ -153,7 +116,7 @@ TEST_F(Buffered, PatchesInsideTheBufferCostNothingAndOutsideItGoOutInPlace) {
 }
 
 TEST_F(Buffered, SeeksKeepTheBufferAndMovePositionsConsistently) {
-  const Bytes file = Pattern(kBuf + 5000, 5);
+  const Bytes file = RandomBytes(kBuf + 5000, 5);
   WriteFile(Path("in"), file);
   const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
   ASSERT_GE(h, 0);
@@ -162,10 +125,10 @@ TEST_F(Buffered, SeeksKeepTheBufferAndMovePositionsConsistently) {
   // The length of the file, and back: the buffer still serves position 12.
   EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kEnd), static_cast<int64_t>(file.size()));
   EXPECT_EQ(platform::BufferedSeek(h, 12, platform::Whence::kStart), 12);
-  const int readsBefore = Counted::reads;
+  const int readsBefore = Reads();
   ASSERT_EQ(platform::BufferedRead(h, b, 16), 16);
   EXPECT_EQ(std::memcmp(b, file.data() + 12, 16), 0);
-  EXPECT_EQ(Counted::reads, readsBefore);
+  EXPECT_EQ(Reads(), readsBefore);
   EXPECT_EQ(platform::BufferedSeek(h, -8, platform::Whence::kCurrent), 20);
   // Past the buffer and back again.
   EXPECT_EQ(platform::BufferedSeek(h, static_cast<int64_t>(kBuf) + 100, platform::Whence::kStart),
@@ -186,7 +149,7 @@ TEST_F(Buffered, SeeksKeepTheBufferAndMovePositionsConsistently) {
 }
 
 TEST_F(Buffered, AccessFollowsTheOpen) {
-  WriteFile(Path("f"), Pattern(10));
+  WriteFile(Path("f"), RandomBytes(10, 1));
   int h = platform::BufferedOpen(Path("f").c_str(), platform::kFileRead);
   ASSERT_GE(h, 0);
   EXPECT_EQ(platform::BufferedWrite(h, "x", 1), -1);
@@ -206,10 +169,10 @@ TEST_F(Buffered, AccessFollowsTheOpen) {
 }
 
 TEST_F(Buffered, AFailedWriteKeepsWhatWentOutAndMovesBackToIt) {
-  const Bytes data = Pattern(3 * kBuf, 9);
+  const Bytes data = RandomBytes(3 * kBuf, 9);
   const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileWrite | platform::kFileCreate);
   ASSERT_GE(h, 0);
-  Counted::fail_writes_after = 1;
+  files_.writes_left = 1;
   // The first buffer goes out with the write that fills the second; the
   // third write finds the device full.
   EXPECT_EQ(platform::BufferedWrite(h, data.data(), kBuf), static_cast<int64_t>(kBuf));
@@ -218,7 +181,7 @@ TEST_F(Buffered, AFailedWriteKeepsWhatWentOutAndMovesBackToIt) {
   EXPECT_EQ(platform::LastFileError(), ENOSPC);
   EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), static_cast<int64_t>(kBuf));
   // Nothing of the lost buffer comes back at the close.
-  Counted::fail_writes_after = -1;
+  files_.writes_left = -1;
   EXPECT_EQ(platform::BufferedClose(h), 0);
   EXPECT_EQ(ReadFile(Path("out")), Bytes(data.begin(), data.begin() + kBuf));
 }
@@ -226,14 +189,14 @@ TEST_F(Buffered, AFailedWriteKeepsWhatWentOutAndMovesBackToIt) {
 TEST_F(Buffered, AShortWriteAtTheFlushKeepsItsPart) {
   const int h = platform::BufferedOpen(Path("out").c_str(), platform::kFileWrite | platform::kFileCreate);
   ASSERT_GE(h, 0);
-  const Bytes data = Pattern(1000, 4);
+  const Bytes data = RandomBytes(1000, 4);
   ASSERT_EQ(platform::BufferedWrite(h, data.data(), data.size()), 1000);
-  Counted::write_limit = 300;
-  Counted::fail_writes_after = 1;
+  files_.write_limit = 300;
+  files_.writes_left = 1;
   EXPECT_EQ(platform::BufferedFlush(h), -1);
   EXPECT_EQ(platform::BufferedSeek(h, 0, platform::Whence::kCurrent), 300);
-  Counted::write_limit = -1;
-  Counted::fail_writes_after = -1;
+  files_.write_limit = -1;
+  files_.writes_left = -1;
   ASSERT_EQ(platform::BufferedWrite(h, "end", 3), 3);
   EXPECT_EQ(platform::BufferedClose(h), 0);
   Bytes want(data.begin(), data.begin() + 300);
@@ -244,26 +207,26 @@ TEST_F(Buffered, AShortWriteAtTheFlushKeepsItsPart) {
   const int g = platform::BufferedOpen(Path("out2").c_str(), platform::kFileWrite | platform::kFileCreate);
   ASSERT_GE(g, 0);
   ASSERT_EQ(platform::BufferedWrite(g, "abc", 3), 3);
-  Counted::fail_writes_after = 0;
+  files_.writes_left = 0;
   EXPECT_EQ(platform::BufferedClose(g), -1);
   EXPECT_EQ(platform::LastFileError(), ENOSPC);
   EXPECT_EQ(::fcntl(g, F_GETFD), -1);
 }
 
 TEST_F(Buffered, AFailedReadHandsOutWhatItHasAndFailsTheNextTime) {
-  const Bytes file = Pattern(kBuf + 10, 2);
+  const Bytes file = RandomBytes(kBuf + 10, 2);
   WriteFile(Path("in"), file);
   const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
   ASSERT_GE(h, 0);
   Bytes b(kBuf - 4);
   ASSERT_EQ(platform::BufferedRead(h, b.data(), b.size()), static_cast<int64_t>(b.size()));
-  Counted::fail_reads = true;
+  files_.reads_to_fail = -1;
   EXPECT_EQ(platform::BufferedRead(h, b.data(), 8), 4);
   EXPECT_EQ(std::memcmp(b.data(), file.data() + kBuf - 4, 4), 0);
   EXPECT_EQ(platform::BufferedRead(h, b.data(), 8), -1);
   EXPECT_EQ(platform::LastFileError(), EIO);
   // Nothing was lost: once the file reads again, it goes on where it was.
-  Counted::fail_reads = false;
+  files_.reads_to_fail = 0;
   EXPECT_EQ(platform::BufferedRead(h, b.data(), 20), 10);
   EXPECT_EQ(std::memcmp(b.data(), file.data() + kBuf, 10), 0);
   EXPECT_EQ(platform::BufferedClose(h), 0);
@@ -274,7 +237,7 @@ TEST_F(Buffered, AFailedReadHandsOutWhatItHasAndFailsTheNextTime) {
 TEST_F(Buffered, LookingIntoAPipeLosesNoByte) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const Bytes data = Pattern(5000, 6);
+  const Bytes data = RandomBytes(5000, 6);
   // Two pieces, so that the look must wait for the second.
   ASSERT_EQ(::write(fds[1], data.data(), 7), 7);
   ASSERT_TRUE(platform::BufferedAttach(fds[0], platform::kFileRead));
@@ -305,7 +268,7 @@ TEST_F(Buffered, LookingIntoAPipeLosesNoByte) {
 }
 
 TEST_F(Buffered, ALookAtTheEndOfTheBufferMakesRoom) {
-  const Bytes file = Pattern(2 * kBuf, 8);
+  const Bytes file = RandomBytes(2 * kBuf, 8);
   WriteFile(Path("in"), file);
   const int h = platform::BufferedOpen(Path("in").c_str(), platform::kFileRead);
   ASSERT_GE(h, 0);
@@ -323,7 +286,7 @@ TEST_F(Buffered, ALookAtTheEndOfTheBufferMakesRoom) {
 }
 
 TEST_F(Buffered, HandlesBeyondTheBuffersAndWithoutThemPassStraightThrough) {
-  WriteFile(Path("f"), Pattern(100));
+  WriteFile(Path("f"), RandomBytes(100, 1));
   std::vector<int> handles;
   for (int i = 0; i < 8; ++i) {
     handles.push_back(platform::BufferedOpen(Path("f").c_str(), platform::kFileRead));
@@ -341,9 +304,9 @@ TEST_F(Buffered, HandlesBeyondTheBuffersAndWithoutThemPassStraightThrough) {
   const int h = platform::BufferedOpen(Path("g").c_str(), platform::kFileWrite | platform::kFileCreate);
   platform::SetFileBuffering(true);
   ASSERT_GE(h, 0);
-  Counted::writes = 0;
+  const int writesBefore = Writes();
   EXPECT_EQ(platform::BufferedWrite(h, "abc", 3), 3);
-  EXPECT_EQ(Counted::writes, 1) << "straight to the file";
+  EXPECT_EQ(Writes() - writesBefore, 1) << "straight to the file";
   EXPECT_EQ(platform::BufferedFlush(h), 0);
   EXPECT_EQ(platform::BufferedClose(h), 0);
   EXPECT_EQ(ReadFile(Path("g")), (Bytes{'a', 'b', 'c'}));

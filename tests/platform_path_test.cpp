@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct ExtCase {
@@ -9,6 +11,8 @@ struct ExtCase {
   const char* ext;
   const char* expected;
 };
+
+void PrintTo(const ExtCase& c, std::ostream* os) { *os << '"' << c.path << "\" + " << c.ext; }
 
 class ReplaceExtensionTest : public ::testing::TestWithParam<ExtCase> {};
 
@@ -24,7 +28,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceExtensionTest,
                                            ExtCase{"dir.x/name.raw", "wav", "dir.x/name.wav"},
                                            ExtCase{"/abs/path/Take 1.Raw", "wav", "/abs/path/Take 1.wav"},
                                            ExtCase{"dir/", "wav", "dir/.wav"}, ExtCase{"", "wav", ".wav"},
-                                           ExtCase{"..", "wav", "...wav"}));
+                                           ExtCase{"..", "wav", "...wav"},
+                                           // The last slash and the last dot after it count.
+                                           ExtCase{"a/b.c/d.e.f", "wav", "a/b.c/d.e.wav"},
+                                           ExtCase{"x/y/z", "dat", "x/y/z.dat"},
+                                           ExtCase{"x.y/z.w/v", "wav", "x.y/z.w/v.wav"}));
 
 TEST(SplitPath, KeepsPartsThatJoinBack) {
   for (const char* p : {"a/b/c.d", "c", ".x", "x.", "a.b/c", "/", "a//b.c"}) {

@@ -37,7 +37,7 @@ int64_t OutputsAfter(const Routine& r, int64_t n) {
 
 TEST_P(RoutineTest, MatchesDirectEvaluationOnRandomStream) {
   const Routine& r = routine();
-  const std::vector<int16_t> input = RandomSamples(5000, 11);
+  const std::vector<int16_t> input = Noise(5000, 11);
   const std::vector<int16_t> expected = Reference(r, input);
   ASSERT_EQ(static_cast<int64_t>(expected.size()), OutputsAfter(r, 5000));
   EXPECT_EQ(FeedOnce(r, input), expected);
@@ -50,7 +50,7 @@ TEST_P(RoutineTest, LineHoldsTheNewestHalvedSamples) {
   const Routine& r = routine();
   for (size_t n : {size_t{3}, size_t{1001}}) {
     HLINTERPINIT();
-    const std::vector<int16_t> input = RandomSamples(n, 17);
+    const std::vector<int16_t> input = Noise(n, 17);
     FeedOnce(r, input);
     const size_t ringMask = r.taps - 1;
     ASSERT_EQ(gConverter.INTERPPOS, (r.taps - n % r.taps) % r.taps) << n;
@@ -65,7 +65,7 @@ TEST_P(RoutineTest, LineHoldsTheNewestHalvedSamples) {
 
 TEST_P(RoutineTest, BlockSplittingDoesNotChangeOutput) {
   const Routine& r = routine();
-  const std::vector<int16_t> input = RandomSamples(6000, 23);
+  const std::vector<int16_t> input = Noise(6000, 23);
   const std::vector<int16_t> whole = FeedOnce(r, input);
   const ConverterState after = gConverter;
   for (uint32_t seed : {1u, 2u, 3u}) {
@@ -86,7 +86,7 @@ TEST_P(RoutineTest, BlockSplittingDoesNotChangeOutput) {
 
 TEST_P(RoutineTest, ZeroCountReadsWritesAndChangesNothing) {
   const Routine& r = routine();
-  const std::vector<int16_t> input = RandomSamples(37, 5);
+  const std::vector<int16_t> input = Noise(37, 5);
   FeedOnce(r, input);
   const ConverterState before = gConverter;
   int16_t room[4] = {7, 7, 7, 7};
@@ -97,7 +97,7 @@ TEST_P(RoutineTest, ZeroCountReadsWritesAndChangesNothing) {
 
 TEST_P(RoutineTest, OneSampleCallsFollowTheRatio) {
   const Routine& r = routine();
-  const std::vector<int16_t> input = RandomSamples(400, 9);
+  const std::vector<int16_t> input = Noise(400, 9);
   std::vector<uint16_t> perCall;
   Feed(r, input, std::vector<size_t>(input.size(), 1), &perCall);
   int64_t written = 0;

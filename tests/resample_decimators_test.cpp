@@ -139,7 +139,7 @@ TEST(Decimators, PolyphaseConstantMinusOneSettles) {
 // reading is negative; outputs must stay exactly every 2nd / 4th input.
 TEST(Decimators, SymmetricCounterWrapsWithoutLosingThePattern) {
   constexpr size_t kInputs = 140000;
-  const std::vector<int16_t> input = RandomSamples(kInputs, 77);
+  const std::vector<int16_t> input = Noise(kInputs, 77);
   for (const Routine& r : {Half, Quarter}) {
     HLDECIMINIT();
     std::vector<uint16_t> perCall;

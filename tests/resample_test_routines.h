@@ -21,8 +21,11 @@
 #include "resample/interpolators.h"
 #include "resample/tables.h"
 #include "tests/simd_levels.h"
+#include "tests/support/signals.h"
 
 namespace resample_test {
+
+using testing_support::Noise;
 
 using RoutineFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 
@@ -125,14 +128,6 @@ inline std::vector<int16_t> Feed(const Routine& r, const std::vector<int16_t>& i
 
 inline std::vector<int16_t> FeedOnce(const Routine& r, const std::vector<int16_t>& input) {
   return Feed(r, input, {input.size()});
-}
-
-inline std::vector<int16_t> RandomSamples(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> dist(-32768, 32767);
-  std::vector<int16_t> s(n);
-  for (int16_t& x : s) x = static_cast<int16_t>(dist(rng));
-  return s;
 }
 
 }  // namespace resample_test

@@ -12,7 +12,7 @@
 namespace {
 
 using riff_test::Bytes;
-using riff_test::FaultyFiles;
+using testing_support::FileCall;
 using riff_test::RiffTest;
 using testing_support::FileExists;
 using testing_support::ReadFile;
@@ -125,7 +125,7 @@ TEST_F(RiffTest, MissingNameIsRefusedIntoTheInfoRecord) {
   EXPECT_EQ(mmioOpen(nullptr, &info, RIF_OPEN_READ, 0), 0);
   EXPECT_EQ(info.ErrorCode, RIF_ERR_UNSUPPORTED);
   EXPECT_EQ(mmioOpen(nullptr, nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0), 0);
-  EXPECT_EQ(FaultyFiles::calls, 0);
+  EXPECT_EQ(files_.total_calls(), 0);
 }
 
 TEST_F(RiffTest, InfoRecordUntouchedOnOrdinaryFailure) {
@@ -141,14 +141,14 @@ TEST_F(RiffTest, CloseWithBitZeroKeepsTheFileOpen) {
   EXPECT_EQ(mmioClose(h, 3), RIF_ERR_UNSUPPORTED);
   char buf[4];
   EXPECT_EQ(mmioRead(h, buf, 4), 4);
-  EXPECT_EQ(FaultyFiles::open_handles, 1);
+  EXPECT_EQ(OpenFiles(), 1);
   EXPECT_EQ(mmioClose(h, 2), RIF_OK);  // only bit 0 is refused
 }
 
 TEST_F(RiffTest, CloseReportsFailureAsWriteError) {
   const uint16_t h = mmioOpen(Put("f", kOld).c_str(), nullptr, RIF_OPEN_READ, 0);
   ASSERT_NE(h, 0);
-  FaultyFiles::fail_close = true;
+  files_.fail_close = true;
   EXPECT_EQ(mmioClose(h, 0), RIF_ERR_WRITE);
 }
 
@@ -158,7 +158,7 @@ TEST_F(RiffTest, HandleZeroNeverReachesStandardInput) {
   EXPECT_EQ(mmioWrite(0, buf, 1), -1);
   EXPECT_EQ(mmioSeek(0, 0, SEEK_CUR), -1);
   EXPECT_EQ(mmioClose(0, 0), RIF_ERR_WRITE);
-  EXPECT_EQ(FaultyFiles::calls, 0);
+  EXPECT_EQ(files_.total_calls(), 0);
   EXPECT_NE(::fcntl(0, F_GETFD), -1);
 }
 
@@ -192,7 +192,7 @@ TEST_F(RiffTest, ReadAndWriteCountsAndFailures) {
   // A read the buffer cannot serve meets the failing file layer.
   h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
   ASSERT_NE(h, 0);
-  FaultyFiles::fail_read = true;
+  files_.reads_to_fail = -1;
   EXPECT_EQ(mmioRead(h, back.data(), 1), -1);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
@@ -201,7 +201,7 @@ TEST_F(RiffTest, ReadGathersPiecesUntilCountOrEnd) {
   const Bytes data = riff_test::Seq(100);
   const uint16_t h = mmioOpen(Put("f", data).c_str(), nullptr, RIF_OPEN_READ, 0);
   ASSERT_NE(h, 0);
-  FaultyFiles::read_piece = 7;
+  files_.read_piece = 7;
   Bytes back(200);
   EXPECT_EQ(mmioRead(h, back.data(), 60), 60);
   EXPECT_EQ(mmioRead(h, back.data() + 60, 140), 40);
@@ -217,7 +217,7 @@ TEST_F(RiffTest, WritesReachTheFileInOnePieceAtTheFlush) {
   EXPECT_EQ(mmioWrite(h, "ab", 2), 2);
   EXPECT_EQ(mmioWrite(h, "c", 1), 1);
   EXPECT_EQ(ReadFile(path), Bytes{});
-  EXPECT_EQ(FaultyFiles::writes, 0);
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 0);
   // Going back into the bytes just written changes them in the buffer.
   EXPECT_EQ(mmioSeek(h, 1, SEEK_SET), 1);
   EXPECT_EQ(mmioWrite(h, "B", 1), 1);
@@ -226,10 +226,10 @@ TEST_F(RiffTest, WritesReachTheFileInOnePieceAtTheFlush) {
   EXPECT_EQ(mmioRead(h, back.data(), 3), 1);
   EXPECT_EQ(back[0], 'c');
   EXPECT_EQ(mmioFlush(h, 0), RIF_OK);
-  EXPECT_EQ(FaultyFiles::writes, 1);
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 1);
   EXPECT_EQ(ReadFile(path), (Bytes{'a', 'B', 'c'}));
   EXPECT_EQ(mmioFlush(h, 0), RIF_OK);
-  EXPECT_EQ(FaultyFiles::writes, 1) << "nothing left to write";
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 1) << "nothing left to write";
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_EQ(mmioFlush(0, 0), RIF_ERR_BADPARAM);
 }
@@ -238,12 +238,12 @@ TEST_F(RiffTest, WriteFailureShowsAtTheFlushAndKeepsWhatWentOut) {
   const std::string path = Path("f");
   uint16_t h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0);
   ASSERT_NE(h, 0);
-  FaultyFiles::write_budget = 3;
+  files_.write_budget = 3;
   EXPECT_EQ(mmioWrite(h, "abcdef", 6), 6) << "taken into the buffer";
   EXPECT_EQ(mmioFlush(h, 0), RIF_ERR_WRITE);
   EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b', 'c'}));
   EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 3) << "back at the end of what the file holds";
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
   EXPECT_EQ(mmioWrite(h, "xy", 2), 2);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_EQ(ReadFile(path), (Bytes{'a', 'b', 'c', 'x', 'y'}));
@@ -252,17 +252,17 @@ TEST_F(RiffTest, WriteFailureShowsAtTheFlushAndKeepsWhatWentOut) {
   h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0);
   ASSERT_NE(h, 0);
   EXPECT_EQ(mmioWrite(h, "abcdef", 6), 6);
-  FaultyFiles::write_budget = 0;
+  files_.write_budget = 0;
   EXPECT_EQ(mmioClose(h, 0), RIF_ERR_WRITE);
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
   EXPECT_EQ(ReadFile(path), Bytes{});
 }
 
 TEST_F(RiffTest, UnbufferedWriteFailureIsMinusOne) {
-  const riff_test::Unbuffered unbuffered;
+  const testing_support::Unbuffered unbuffered;
   const uint16_t h = mmioOpen(Path("f").c_str(), nullptr, RIF_OPEN_CREATE | RIF_OPEN_WRITE, 0);
   ASSERT_NE(h, 0);
-  FaultyFiles::write_budget = 3;
+  files_.write_budget = 3;
   EXPECT_EQ(mmioWrite(h, "abcdef", 6), 3) << "a short count is no error here";
   EXPECT_EQ(mmioWrite(h, "abcdef", 6), -1);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);

@@ -7,7 +7,7 @@
 
 #include "riff/rifrpcm.h"
 #include "riff/rifutil.h"
-#include "tests/fault_file_ops.h"
+#include "tests/support/faulty_files.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -24,7 +24,7 @@ TEST(RiffCorpus, EveryKeptInputReadsSafely) {
       const Bytes input = ReadFile(entry.path().string());
       const std::string path = dir / "input.wav";
       WriteFile(path, input);
-      FaultFileOps counting(Fault{});
+      FaultyFiles counting(Fault{});
       IsRIFFile(path.c_str());
       VoiceFile v{};
       if (VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ) == RIF_OK) {

@@ -12,7 +12,7 @@ namespace {
 using riff_test::Bytes;
 using riff_test::Cat;
 using riff_test::Chunk;
-using riff_test::FaultyFiles;
+using testing_support::FileCall;
 using riff_test::ForgedChunk;
 using riff_test::Form;
 using riff_test::RiffTest;
@@ -51,7 +51,7 @@ TEST_F(Nav, CreateChunkRefusesBadArguments) {
     EXPECT_EQ(noType.Id, 0u);
     EXPECT_EQ(noType.Flags, 0u);
   }
-  EXPECT_EQ(FaultyFiles::writes, 0);
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 0);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_TRUE(ReadFile(path_).empty());
 }
@@ -92,17 +92,17 @@ TEST_F(Nav, CreateChunkWritesTheHeaderTheRecordHolds) {
 }
 
 TEST_F(Nav, CreateChunkFailuresOfTheFileLayer) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenNew();
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
-  FaultyFiles::write_budget = 5;
+  files_.write_budget = 5;
   EXPECT_EQ(mmioCreateChunk(h, &c, RIF_CREATE_CHUNK), RIF_ERR_WRITE);
-  FaultyFiles::write_budget = -1;
-  FaultyFiles::seeks_left = 0;
+  files_.write_budget = -1;
+  files_.seeks_left = 0;
   EXPECT_EQ(mmioCreateChunk(h, &c, RIF_CREATE_CHUNK), RIF_ERR_SEEK);
   EXPECT_EQ(c.Flags, 0u);
-  FaultyFiles::seeks_left = -1;
+  files_.seeks_left = -1;
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
 
@@ -126,7 +126,7 @@ TEST_F(Nav, AscendWritesTrueSizeAndPadByte) {
 }
 
 TEST_F(Nav, AscendRewritesOnlyASizeThatDiffers) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenNew();
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
@@ -135,9 +135,9 @@ TEST_F(Nav, AscendRewritesOnlyASizeThatDiffers) {
   // The record claims the right size while the file still holds 0: an ascent
   // that trusts the record leaves the field alone but still pads.
   c.Size = 5;
-  const int64_t before = FaultyFiles::writes;
+  const int64_t before = files_.calls(FileCall::kWrite);
   ASSERT_EQ(mmioAscend(h, &c, 0), RIF_OK);
-  EXPECT_EQ(FaultyFiles::writes - before, 1);
+  EXPECT_EQ(files_.calls(FileCall::kWrite) - before, 1);
   EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), 14);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_EQ(ReadFile(path_), ForgedChunk("data", 0, {'1', '2', '3', '4', '5', 0}));
@@ -148,9 +148,9 @@ TEST_F(Nav, AscendOfAnEmptyCreatedChunkWritesNothing) {
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
   ASSERT_EQ(mmioCreateChunk(h, &c, RIF_CREATE_CHUNK), RIF_OK);
-  const int64_t before = FaultyFiles::writes;
+  const int64_t before = files_.calls(FileCall::kWrite);
   ASSERT_EQ(mmioAscend(h, &c, 0), RIF_OK);
-  EXPECT_EQ(FaultyFiles::writes, before);
+  EXPECT_EQ(files_.calls(FileCall::kWrite), before);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_EQ(ReadFile(path_).size(), 8u);
 }
@@ -169,12 +169,12 @@ TEST_F(Nav, AscendOfADescendedChunkSkipsDataAndPad) {
   EXPECT_EQ(mmioSeek(h, 0, SEEK_CUR), c.OffsetToData + 4);
   ASSERT_EQ(mmioDescend(h, &c, nullptr, RIF_DESCEND_NEXT), RIF_OK);
   EXPECT_EQ(c.Id, Cc("last"));
-  EXPECT_EQ(FaultyFiles::writes, 0);
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 0);
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
 
 TEST_F(Nav, AscendFailures) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenNew();
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("data"), 0, 0, 0, 0};
@@ -184,34 +184,34 @@ TEST_F(Nav, AscendFailures) {
   EXPECT_EQ(mmioAscend(0, &c, 0), RIF_ERR_BADPARAM);
   ASSERT_EQ(mmioWrite(h, "abc", 3), 3);
 
-  FaultyFiles::seeks_left = 0;
+  files_.seeks_left = 0;
   EXPECT_EQ(mmioAscend(h, &c, 0), RIF_ERR_SEEK) << "position query";
-  FaultyFiles::seeks_left = 1;
+  files_.seeks_left = 1;
   EXPECT_EQ(mmioAscend(h, &c, 0), RIF_ERR_SEEK) << "back to the size field";
   c.Size = 0;
   mmioSeek(h, 11, SEEK_SET);
-  FaultyFiles::seeks_left = -1;
-  FaultyFiles::write_budget = 2;
+  files_.seeks_left = -1;
+  files_.write_budget = 2;
   EXPECT_EQ(mmioAscend(h, &c, 0), RIF_ERR_WRITE) << "size field";
   c.Size = 0;
   mmioSeek(h, 11, SEEK_SET);
-  FaultyFiles::write_budget = 4;
+  files_.write_budget = 4;
   EXPECT_EQ(mmioAscend(h, &c, 0), RIF_ERR_WRITE) << "pad byte";
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
 
   // A file moved back before the chunk has no size to write.
   mmioSeek(h, 2, SEEK_SET);
   EXPECT_EQ(mmioAscend(h, &c, 0), RIF_ERR_WRITE);
 
   SubchunkHead read{Cc("data"), 3, 0, 8, 0};
-  FaultyFiles::seeks_left = 0;
+  files_.seeks_left = 0;
   EXPECT_EQ(mmioAscend(h, &read, 0), RIF_ERR_SEEK);
-  FaultyFiles::seeks_left = -1;
+  files_.seeks_left = -1;
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
 
 TEST_F(Nav, DescendRefusesBadArguments) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const uint16_t h = OpenWith(Wave(Chunk("fmt ", Seq(16))));
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("fmt "), 0, 0, 0, 0};
@@ -225,13 +225,13 @@ TEST_F(Nav, DescendRefusesBadArguments) {
     SubchunkHead noId{};
     EXPECT_EQ(mmioDescend(h, &noId, nullptr, mode), RIF_ERR_BADPARAM) << mode;
   }
-  EXPECT_EQ(FaultyFiles::calls, 1) << "only the open";
+  EXPECT_EQ(files_.total_calls(), 1) << "only the open";
   SubchunkHead next{};
   EXPECT_EQ(mmioDescend(h, &next, &listParent, RIF_DESCEND_NEXT), RIF_OK) << "a LIST parent is fine";
-  FaultyFiles::seeks_left = 1;
+  files_.seeks_left = 1;
   mmioSeek(h, 0, SEEK_SET);
   EXPECT_EQ(mmioDescend(h, &next, nullptr, RIF_DESCEND_NEXT), RIF_ERR_SEEK);
-  FaultyFiles::seeks_left = -1;
+  files_.seeks_left = -1;
   EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
 
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Descend, ::testing::ValuesIn(DescendCases()),
 TEST_F(Nav, ThousandsOfEmptyChunksEndTheSearch) {
   // Every empty header still moves the walk on by 8 bytes.
   Bytes file;
-  for (int i = 0; i < 20000; ++i) riff_test::PutTag(file, "zero"), riff_test::Put32(file, 0);
+  for (int i = 0; i < 20000; ++i) testing_support::PutTag(file, "zero"), testing_support::Put32(file, 0);
   const uint16_t h = OpenWith(file);
   ASSERT_NE(h, 0);
   SubchunkHead c{Cc("want"), 0, 0, 0, 0};

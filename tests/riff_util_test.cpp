@@ -12,7 +12,6 @@ namespace {
 using riff_test::Bytes;
 using riff_test::Cat;
 using riff_test::Chunk;
-using riff_test::FaultyFiles;
 using riff_test::ForgedChunk;
 using riff_test::Form;
 using riff_test::PcmFormat;
@@ -94,16 +93,16 @@ TEST_F(RiffTest, IsRIFFileFailures) {
   EXPECT_EQ(IsRIFFile(nullptr), 0);
   EXPECT_EQ(IsRIFFile(dir_.path().c_str()), 0) << "a folder";
   const std::string path = Put("f.wav", Wave(kBody));
-  FaultyFiles::fail_close = true;
+  files_.fail_close = true;
   EXPECT_EQ(IsRIFFile(path.c_str()), 0) << "a failed close spoils the answer";
-  FaultyFiles::fail_close = false;
-  FaultyFiles::fail_read = true;
+  files_.fail_close = false;
+  files_.reads_to_fail = -1;
   EXPECT_EQ(IsRIFFile(path.c_str()), 0);
-  FaultyFiles::fail_read = false;
+  files_.reads_to_fail = 0;
   // One failed read is the answer: a file that could not be looked into is
   // not declared a RIFF file by a second attempt, and the error stays known.
   platform::SetLastFileError(0);
-  FaultyFiles::reads_to_fail = 1;
+  files_.reads_to_fail = 1;
   EXPECT_EQ(IsRIFFile(path.c_str()), 0);
   EXPECT_NE(platform::LastFileError(), 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/bufferedfile.h"
 #include "riff/rifbfio.h"
 #include "riff/rifutil.h"
 #include "tests/riff_fixture.h"
@@ -18,7 +19,7 @@ using riff_test::Bytes;
 using riff_test::Cat;
 using riff_test::Chunk;
 using riff_test::CompressedFormat;
-using riff_test::FaultyFiles;
+using testing_support::FileCall;
 using riff_test::ForgedChunk;
 using riff_test::Form;
 using riff_test::PcmFormat;
@@ -76,10 +77,11 @@ class Voice : public RiffTest {
 TEST_F(Voice, CompressedFileClosedAtOnceHas88ByteHeader) {
   const Bytes f = Make(NewVoice(RIF_CATEGORY_ADPCM, 3, 7200), {});
   ASSERT_EQ(f.size(), 88u);
-  Bytes text(41, 0);
-  std::memcpy(text.data(), "HALVERON;ADPCM;8", 16);
-  Bytes fmt = {2, 0, 1, 0, 0x20, 0x1C, 0, 0, 0x8C, 0x0A, 0, 0, 1, 0, 3, 0, 0, 0};
-  fmt.insert(fmt.end(), text.begin(), text.end());
+  // The common fields, a pad word and the 41-byte compression text.
+  const uint8_t fields[18] = {2, 0, 1, 0, 0x20, 0x1C, 0, 0, 0x8C, 0x0A, 0, 0, 1, 0, 3, 0, 0, 0};
+  Bytes fmt(59, 0);
+  std::memcpy(fmt.data(), fields, sizeof fields);
+  std::memcpy(fmt.data() + sizeof fields, "HALVERON;ADPCM;8", 16);
   const Bytes want = Cat({ForgedChunk("RIFF", 80, {'W', 'A', 'V', 'E'}), ForgedChunk("fmt ", 59, fmt), Bytes{0},
                           ForgedChunk("data", 0)});
   EXPECT_EQ(f, want);
@@ -162,7 +164,7 @@ TEST_F(Voice, DerivedFieldsFollowRateBitsAndChannels) {
 }
 
 TEST_F(Voice, CreateFailures) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   VoiceFile v = NewVoice(3, 16, 7200);
   const std::string path = Path("bad.wav");
   EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_ERR_UNSUPPORTED);
@@ -185,13 +187,13 @@ TEST_F(Voice, CreateFailures) {
   } writes[] = {{0, RIF_ERR_WRITE}, {15, RIF_ERR_WRITE}, {25, RIF_ERR_FMTWRITE}, {35, RIF_ERR_FMTWRITE},
                 {37, RIF_ERR_WRITE}, {42, RIF_ERR_WRITE}};
   for (const auto& w : writes) {
-    FaultyFiles::write_budget = w.budget;
+    files_.write_budget = w.budget;
     EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), w.status) << "budget " << w.budget;
-    FaultyFiles::write_budget = -1;
+    files_.write_budget = -1;
   }
-  FaultyFiles::seeks_left = 0;
+  files_.seeks_left = 0;
   EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_ERR_SEEK);
-  FaultyFiles::seeks_left = -1;
+  files_.seeks_left = -1;
   // The fixture checks that each failure closed its file.
 }
 
@@ -199,18 +201,18 @@ TEST_F(Voice, TheHeaderGoesOutAtTheOpenInOneWrite) {
   VoiceFile v = NewVoice(RIF_CATEGORY_ADPCM, 3, 7200);
   const std::string path = Path("h.rez");
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
-  EXPECT_EQ(FaultyFiles::writes, 1);
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 1);
   EXPECT_EQ(ReadFile(path).size(), 88u);
   ASSERT_EQ(VF_WriteVoice(&v, "abcdef", 6), 6);
-  EXPECT_EQ(FaultyFiles::writes, 1) << "samples wait in the buffer";
+  EXPECT_EQ(files_.calls(FileCall::kWrite), 1) << "samples wait in the buffer";
   ASSERT_EQ(VF_CloseVoice(&v), RIF_OK);
   EXPECT_EQ(ReadFile(path), Wave(Cat({Chunk("fmt ", CompressedFormat(3, 7200)), Chunk("data", Seq(6, 'a'))})));
 
   // A device that cannot take the whole header refuses the open; what it
   // took stays.
-  FaultyFiles::write_budget = 30;
+  files_.write_budget = 30;
   EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_ERR_WRITE);
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
   EXPECT_EQ(ReadFile(path).size(), 30u);
 }
 
@@ -222,9 +224,9 @@ TEST_F(Voice, SamplesThatCannotGoOutLeaveSizesOfWhatDid) {
   ASSERT_EQ(VF_WriteVoice(&v, data.data(), 3000), 3000);
   // 956 of the samples' bytes reach the file behind its header, the rest
   // are lost; what is written next follows them.
-  FaultyFiles::write_budget = 956;
+  files_.write_budget = 956;
   EXPECT_EQ(mmioFlush(v.Handle, 0), RIF_ERR_WRITE);
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
   ASSERT_EQ(VF_WriteVoice(&v, "xy", 2), 2);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
   const Bytes f = ReadFile(path);
@@ -236,9 +238,9 @@ TEST_F(Voice, SamplesThatCannotGoOutLeaveSizesOfWhatDid) {
   // The close makes the same flush and says when it failed.
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, data.data(), 3000), 3000);
-  FaultyFiles::write_budget = 0;
+  files_.write_budget = 0;
   EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
   EXPECT_EQ(ReadFile(path).size(), 44u);
 }
 
@@ -334,7 +336,7 @@ TEST_P(VoiceRead, OpensReadsAndCloses) {
   std::strcpy(v.Compression, "kept");
   v.SilenceDeletion = 77;
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), c.status);
-  EXPECT_EQ(FaultyFiles::open_handles, c.status == RIF_OK ? 1 : 0);
+  EXPECT_EQ(OpenFiles(), c.status == RIF_OK ? 1 : 0);
   if (c.status != RIF_OK) return;
   EXPECT_EQ(v.FormatCategory, c.category);
   EXPECT_EQ(v.BitsPerSample, c.bits);
@@ -398,19 +400,19 @@ TEST_F(Voice, ReadStopsAtTheEndOfDataWhateverTheCount) {
 }
 
 TEST_F(Voice, ReadFailureIsZeroWithTheErrorRecorded) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const std::string path = Put("in.wav", Wave(Cat({kPcm16, Chunk("data", Seq(10))})));
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
   char buf[4];
   platform::SetLastFileError(0);
-  FaultyFiles::fail_read = true;
+  files_.reads_to_fail = -1;
   EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 0);
   EXPECT_NE(platform::LastFileError(), 0);
-  FaultyFiles::fail_read = false;
-  FaultyFiles::seeks_left = 0;
+  files_.reads_to_fail = 0;
+  files_.seeks_left = 0;
   EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 0);
-  FaultyFiles::seeks_left = -1;
+  files_.seeks_left = -1;
   EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 4);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
 }
@@ -423,50 +425,50 @@ TEST_F(Voice, ClosedRecordTouchesNoFile) {
   EXPECT_EQ(VF_ReadVoice(nullptr, buf, 8), 0);
   EXPECT_EQ(VF_WriteVoice(nullptr, buf, 8), 0);
   EXPECT_EQ(VF_CloseVoice(nullptr), RIF_ERR_BADPARAM);
-  EXPECT_EQ(FaultyFiles::calls, 0);
+  EXPECT_EQ(files_.total_calls(), 0);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "nothing to ascend";
 }
 
 TEST_F(Voice, WriteFailureIsZero) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
   ASSERT_EQ(VF_OpenVoice(&v, Path("w.wav").c_str(), 0, kCreate), RIF_OK);
-  FaultyFiles::write_budget = 0;
+  files_.write_budget = 0;
   EXPECT_EQ(VF_WriteVoice(&v, "abcd", 4), 0);
-  FaultyFiles::write_budget = 2;
+  files_.write_budget = 2;
   EXPECT_EQ(VF_WriteVoice(&v, "abcd", 4), 2) << "a short write says how much";
-  FaultyFiles::write_budget = -1;
+  files_.write_budget = -1;
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
   EXPECT_EQ(Le32(ReadFile(Path("w.wav")), 40), 2u);
 }
 
 TEST_F(Voice, CloseFailuresAreReportedYetTheFileIsClosed) {
-  const riff_test::Unbuffered unbuffered;  // each call meets the failure set up for it
+  const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   // A failed step is reported, and the steps after it are still taken: a
   // file left open would leak its handle and keep its sizes unpatched.
   VoiceFile v = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
   ASSERT_EQ(VF_OpenVoice(&v, Path("c.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abcd", 4), 4);
-  FaultyFiles::seeks_left = 0;
+  files_.seeks_left = 0;
   EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "no seek works";
-  EXPECT_EQ(FaultyFiles::open_handles, 0);
-  FaultyFiles::seeks_left = -1;
+  EXPECT_EQ(OpenFiles(), 0);
+  files_.seeks_left = -1;
 
   ASSERT_EQ(VF_OpenVoice(&v, Path("d.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abc", 3), 3);
-  FaultyFiles::write_budget = 4;  // the data size goes in, the pad byte does not
+  files_.write_budget = 4;  // the data size goes in, the pad byte does not
   EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "data pad byte";
-  EXPECT_EQ(FaultyFiles::open_handles, 0);
-  FaultyFiles::write_budget = -1;
+  EXPECT_EQ(OpenFiles(), 0);
+  files_.write_budget = -1;
   const Bytes d = ReadFile(Path("d.wav"));
   ASSERT_EQ(d.size(), 47u);
   EXPECT_EQ(Le32(d, 40), 3u);
 
   ASSERT_EQ(VF_OpenVoice(&v, Path("e.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abcd", 4), 4);
-  FaultyFiles::fail_close = true;
+  files_.fail_close = true;
   EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
-  FaultyFiles::fail_close = false;
+  files_.fail_close = false;
   // The sizes were complete before the close failed.
   EXPECT_EQ(ReadFile(Path("e.wav")), Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", Seq(4, 'a'))})));
 }
@@ -474,7 +476,7 @@ TEST_F(Voice, CloseFailuresAreReportedYetTheFileIsClosed) {
 TEST_F(Voice, IsRIFFileLeavesTheFileForOpening) {
   const std::string path = Put("in.wav", Wave(Cat({kPcm16, Chunk("data", Seq(4))})));
   ASSERT_EQ(IsRIFFile(path.c_str()), 1);
-  EXPECT_EQ(FaultyFiles::open_handles, 0);
+  EXPECT_EQ(OpenFiles(), 0);
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
   EXPECT_EQ(ReadAll(&v), Seq(4));
