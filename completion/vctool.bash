@@ -16,7 +16,7 @@
 _vctool_files()
 {
     local typed=$1 option=$2 types='wav|rez|dat|raw|vce|bin|spd'
-    local IFS=$'\n' path= i name
+    local path='' i name
 
     # The word as the shell will read it: backslashes quote the next
     # character, and a leading ~ or ~user is a home folder (which the shell
@@ -31,16 +31,17 @@ _vctool_files()
         [[ $home != \~* ]] && path=$home${BASH_REMATCH[2]}
     fi
 
-    local -a found
+    local -a found folders
     # The pattern needs extglob, which bash-completion sets and a plain
     # shell may not.
     local extglob
     extglob=$(shopt -p extglob)
     shopt -s extglob
-    found=($(compgen -f -X "!*.@(${types}|${types^^})" -- "$path"))
+    mapfile -t found < <(compgen -f -X "!*.@(${types}|${types^^})" -- "$path")
     $extglob
-    ((${#found[@]} == 0)) && found=($(compgen -f -- "$path"))
-    found+=($(compgen -d -- "$path"))
+    ((${#found[@]} == 0)) && mapfile -t found < <(compgen -f -- "$path")
+    mapfile -t folders < <(compgen -d -- "$path")
+    found+=("${folders[@]}")
 
     local -A seen
     for name in "${found[@]}"; do
@@ -58,6 +59,7 @@ _vctool_files()
 
 _vctool()
 {
+    # shellcheck disable=SC2034 # words and cword are _init_completion's too
     local cur prev words cword
     if declare -F _init_completion >/dev/null; then
         _init_completion || return
@@ -87,7 +89,7 @@ _vctool()
             done
             ;;
         -*)
-            COMPREPLY=($(compgen -W "$options" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
             ;;
         *)
             # The destination, the source, or a file for --info; a lone ?

@@ -57,7 +57,7 @@ complete_line() {
   local line=$1
   # Words split at unquoted spaces and kept as typed, as bash gives them.
   local -a COMP_WORDS=()
-  local i word= char
+  local i word='' char
   for ((i = 0; i < ${#line}; i++)); do
     char=${line:i:1}
     if [[ $char == \\ ]]; then
