@@ -19,6 +19,10 @@ export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 # The system's programs, as a user of the packages has them: python3 is the
 # one the packages are for, not another on the caller's PATH.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+# Nor does a caller's setting point Python or vctool-preview elsewhere; and
+# Python writes its compiled modules as it does for a user, so that the
+# package is seen to take them away (its prerm).
+unset PYTHONPATH PYTHONHOME PYTHONDONTWRITEBYTECODE VCTOOL_BIN
 
 packages=()
 for deb in "$debs"/*.deb; do
@@ -169,7 +173,9 @@ C
     # at a version with all the symbols it uses.
     mkdir -p "$scratch/dependant/debian"
     printf 'Source: use\n\nPackage: use\nArchitecture: any\n' >"$scratch/dependant/debian/control"
-    deps=$(cd "$scratch/dependant" && dpkg-shlibdeps -O "$scratch/use" 2>&1)
+    # (It warns that the program lies outside a package's tree: it does.)
+    deps=$(cd "$scratch/dependant" && dpkg-shlibdeps -O "$scratch/use" 2>"$scratch/shlibdeps.err" \
+      || cat "$scratch/shlibdeps.err")
     say "    a program on it gets: $deps"
     check "a program on it depends on libvctool0 (>= $upstream)" grep -q "libvctool0 (>= $upstream)" <<<"$deps"
   fi
