@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what lands there: the
 # programs, the library with its header and pkg-config file, the Python
-# module, the manual pages. A C program then builds against the installed
+# module, the manual pages, the bash completion. A C program then builds against the installed
 # library through pkg-config, shared and static, and runs.
 #   install_test.sh build source python(0|1) [compiler flags of the build...]
 set -euo pipefail
@@ -14,7 +14,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && dirname "$(find . -name libvctool.so.0 | head -1)")
-for f in bin/vctool bin/vctool-short share/man/man1/vctool.1 share/man/man1/vctool-short.1 share/man/man3/vctool.3 \
+for f in bin/vctool bin/vctool-short share/man/man1/vctool.1.gz share/man/man1/vctool-short.1.gz share/man/man3/vctool.3.gz \
+         share/bash-completion/completions/vctool share/bash-completion/completions/vctool-short \
          include/vctool/vctool.h "$libdir/libvctool.so" "$libdir/libvctool.so.0" "$libdir/libvctool.a" \
          "$libdir/pkgconfig/vctool.pc"; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
@@ -80,13 +81,19 @@ fi
 for page in "$source/docs/vctool.1" "$source/docs/vctool.3"; do
   MANWIDTH=80 man -l "$page" >/dev/null 2>&1 || { echo "$page does not render"; exit 1; }
 done
+# The installed pages are the source's, compressed; vctool-short's is vctool's.
+for pair in man1/vctool.1:vctool.1 man1/vctool-short.1:vctool.1 man1/vctool-preview.1:vctool-preview.1 man3/vctool.3:vctool.3; do
+  installed=${pair%%:*} page=${pair#*:}
+  cmp -s <(gzip -dc "$prefix/share/man/$installed.gz") "$source/docs/$page" \
+    || { echo "installed manual page $installed is not docs/$page"; exit 1; }
+done
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "LONG OPTIONS" "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
 done
 # The preview page maker: the program, its modules and its manual page. With
 # the Python module installed too, the installed program runs as it stands.
-for f in bin/vctool-preview share/vctool-preview/page.py share/man/man1/vctool-preview.1; do
+for f in bin/vctool-preview share/vctool-preview/page.py share/man/man1/vctool-preview.1.gz; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 "$prefix/bin/vctool-preview" --help | grep -q "usage: vctool-preview" || { echo "installed vctool-preview does not run"; exit 1; }

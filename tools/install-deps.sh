@@ -11,7 +11,8 @@
 #                                 Google Benchmark (compiled, not run), sox,
 #                                 numpy and matplotlib (the preview page),
 #                                 Chromium (the page in a browser), clang with
-#                                 its fuzzer runtime, man
+#                                 its fuzzer runtime, man, and what builds,
+#                                 checks and installs the Debian packages
 #   tools/install-deps.sh bench   and to run the benchmarks: Google Benchmark,
 #                                 sox, ffmpeg, time, bc, strace
 set -euo pipefail
@@ -45,6 +46,13 @@ if [ "$want" = test ]; then
   command_or chromium chromium
   command_or man man-db
   command_or clang++ clang
+  # The Debian packages: built (dpkg-shlibdeps, file), checked (lintian), the
+  # bash completion tested with its helpers, installed into a clean root.
+  command_or dpkg-shlibdeps dpkg-dev
+  command_or file file
+  command_or lintian lintian
+  file_or /usr/share/bash-completion/bash_completion bash-completion
+  command_or mmdebstrap mmdebstrap
 fi
 if [ "$want" = bench ]; then
   file_or /usr/include/benchmark/benchmark.h libbenchmark-dev

@@ -3,7 +3,8 @@
 # as errors, the benchmarks compiled but not run, the Python module), a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, the library
 # and its threads test under ThreadSanitizer, and a short fuzzing run of the
-# RIFF reader. Installs first what the machine lacks.
+# RIFF reader; then the Debian packages of the release build. Installs first
+# what the machine lacks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -33,4 +34,8 @@ if [ -x "$root/fuzz/run.sh" ] && [ "$fuzz_seconds" -gt 0 ]; then
   echo "=== Fuzzing the RIFF reader for ${fuzz_seconds} s"
   "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
+echo "=== Debian packages of the release build: lintian, then installed into a clean root and removed"
+cmake --build "$root/build" --target package -j"$jobs" >"$root/build/package.log" 2>&1 \
+  || { tail -40 "$root/build/package.log"; exit 1; }
+bash "$root/tests/package_test.sh" "$root/build" "$root"
 echo "=== All tests passed"
