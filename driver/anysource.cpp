@@ -23,6 +23,8 @@ std::unique_ptr<AnySource> AnySource::Open(const std::string& name) {
   if (!recording) {
     if (error.systemError != 0) {
       ReportError(site::kSourceOpen, error.systemError);
+    } else if (error.librariesMissing) {
+      ReportError(site::kAnySourceLibraries, 0, error.message);
     } else {
       ReportError(site::kAnySourceOpen, 0, error.message);
     }

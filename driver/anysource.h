@@ -17,7 +17,8 @@ class AnySource final : public Source {
   // error what it holds. Null after the failure is reported: a file that
   // cannot be opened with the source's open line and the system's error
   // number, one that libsndfile cannot read with a line of its own and
-  // libsndfile's words.
+  // libsndfile's words, and a machine where libsndfile or libsoxr cannot be
+  // loaded with a line of that and the dynamic loader's words.
   static std::unique_ptr<AnySource> Open(const std::string& name);
 
   int OpenSource() override { return 0; }  // opened by Open

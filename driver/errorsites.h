@@ -57,6 +57,8 @@ enum class CodeKind : uint8_t {
   X(kCompressBits, 1420, "Error in BPS selection", kNone, "the bits per sample are not 2, 3 or 4")                \
   X(kAnySourceOperation, 1425, "Invalid operation for --any-source", kNone,                                       \
     "--any-source reads recordings for compression only, and this run would {reason}; add -c")                    \
+  X(kAnySourceLibraries, 1430, "dlopen", kNone,                                                                   \
+    "--any-source reads recordings through libsndfile and libsoxr, and one of them cannot be loaded: {reason}")   \
   X(kAnySourceOpen, 1432, "sf_open", kNone, "cannot read source '{source}' as a recording: {reason}")             \
   X(kTestPatternInterp, 1654, "Error in Interp selection", kNone, "the interpolation choice is not 0 to 4")       \
   X(kDecimateSelection, 1882, "Error in Decim selection", kNone, "the decimation choice is not one this program has")

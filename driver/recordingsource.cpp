@@ -1,13 +1,13 @@
 #include "driver/recordingsource.h"
 
 #include <fcntl.h>
-#include <sndfile.h>
-#include <soxr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "driver/audiolibraries.h"
 
 namespace {
 
@@ -16,11 +16,19 @@ namespace {
 constexpr size_t kBlockFrames = 4096;
 constexpr size_t kBlockSamples = 16384;
 
-std::string FormatName(int format) {
+std::string FormatName(const AudioLibraries& audio, int format) {
   SF_FORMAT_INFO info{};
   info.format = format;
-  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "unknown";
+  if (audio.sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "unknown";
   return info.name;
+}
+
+// The libraries, or null with *error saying why they could not be loaded.
+const AudioLibraries* Libraries(RecordingError* error) {
+  std::string why;
+  const AudioLibraries* audio = LoadAudioLibraries(&why);
+  if (audio == nullptr) *error = {0, why, true};
+  return audio;
 }
 
 }  // namespace
@@ -41,19 +49,25 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
     *error = {errno, std::strerror(errno)};
     return nullptr;
   }
+  const AudioLibraries* audio = Libraries(error);
+  if (audio == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
   SF_INFO info{};
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  SNDFILE* file = audio->sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
   if (file == nullptr) {
-    *error = {0, sf_strerror(nullptr)};
+    *error = {0, audio->sf_strerror(nullptr)};
     ::close(fd);
     return nullptr;
   }
   std::unique_ptr<RecordingReader> reader(new RecordingReader);
+  reader->audio_ = audio;
   reader->file_ = file;
   reader->fd_ = fd;
   RecordingFacts& facts = reader->facts_;
-  facts.format = FormatName(info.format & SF_FORMAT_TYPEMASK);
-  facts.encoding = FormatName(info.format & SF_FORMAT_SUBMASK);
+  facts.format = FormatName(*audio, info.format & SF_FORMAT_TYPEMASK);
+  facts.encoding = FormatName(*audio, info.format & SF_FORMAT_SUBMASK);
   facts.rate = info.samplerate;
   facts.channels = info.channels;
   // On a pipe libsndfile reports what the header claims, which for a stream
@@ -68,13 +82,13 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
 }
 
 RecordingReader::~RecordingReader() {
-  sf_close(file_);
+  audio_->sf_close(file_);
   ::close(fd_);
 }
 
 size_t RecordingReader::Finish(int64_t got) {
   if (got <= 0) {
-    if (sf_error(file_) != SF_ERR_NO_ERROR && readError_.empty()) readError_ = sf_strerror(file_);
+    if (audio_->sf_error(file_) != SF_ERR_NO_ERROR && readError_.empty()) readError_ = audio_->sf_strerror(file_);
     return 0;
   }
   framesRead_ += static_cast<uint64_t>(got);
@@ -83,9 +97,9 @@ size_t RecordingReader::Finish(int64_t got) {
 
 size_t RecordingReader::ReadMono(float* out, size_t max) {
   const size_t channels = static_cast<size_t>(facts_.channels);
-  if (channels == 1) return Finish(sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
+  if (channels == 1) return Finish(audio_->sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
   const size_t want = std::min(max, frames_.size() / channels);
-  const size_t got = Finish(sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(want)));
+  const size_t got = Finish(audio_->sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(want)));
   const float* in = frames_.data();
   if (channels == 2) {
     for (size_t i = 0; i < got; ++i) out[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
@@ -101,28 +115,31 @@ size_t RecordingReader::ReadMono(float* out, size_t max) {
 }
 
 size_t RecordingReader::ReadPcm16(int16_t* out, size_t max) {
-  return Finish(sf_readf_short(file_, out, static_cast<sf_count_t>(max)));
+  return Finish(audio_->sf_readf_short(file_, out, static_cast<sf_count_t>(max)));
 }
 
 // --- RateConverter -----------------------------------------------------------
 
 std::unique_ptr<RateConverter> RateConverter::Create(double inputRate, double outputRate, RecordingError* error) {
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
-  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);  // one thread, like the rest of the tool
+  const AudioLibraries* audio = Libraries(error);
+  if (audio == nullptr) return nullptr;
+  const soxr_io_spec_t io = audio->soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = audio->soxr_quality_spec(SOXR_VHQ, 0);
+  const soxr_runtime_spec_t runtime = audio->soxr_runtime_spec(1);  // one thread, like the rest of the tool
   soxr_error_t failure = nullptr;
-  soxr_t resampler = soxr_create(inputRate, outputRate, 1, &failure, &io, &quality, &runtime);
+  soxr_t resampler = audio->soxr_create(inputRate, outputRate, 1, &failure, &io, &quality, &runtime);
   if (resampler == nullptr || failure != nullptr) {
     *error = {0, soxr_strerror(failure)};
-    soxr_delete(resampler);
+    audio->soxr_delete(resampler);
     return nullptr;
   }
   std::unique_ptr<RateConverter> converter(new RateConverter);
+  converter->audio_ = audio;
   converter->soxr_ = resampler;
   return converter;
 }
 
-RateConverter::~RateConverter() { soxr_delete(soxr_); }
+RateConverter::~RateConverter() { audio_->soxr_delete(soxr_); }
 
 size_t RateConverter::Process(const float* in, size_t count, size_t* used, float* out, size_t max) {
   size_t taken = 0;
@@ -131,7 +148,7 @@ size_t RateConverter::Process(const float* in, size_t count, size_t* used, float
     if (used != nullptr) *used = 0;
     return 0;
   }
-  const soxr_error_t failure = soxr_process(soxr_, in, in == nullptr ? 0 : count, &taken, out, max, &produced);
+  const soxr_error_t failure = audio_->soxr_process(soxr_, in, in == nullptr ? 0 : count, &taken, out, max, &produced);
   if (used != nullptr) *used = taken;
   if (failure != nullptr) {
     error_ = soxr_strerror(failure);

@@ -8,7 +8,7 @@
 // RecordingSource chains them. A recording already at 7200 Hz skips the
 // converter, and one that is also mono 16-bit PCM passes its samples through
 // untouched. The stages are public so that their costs can be measured
-// apart.
+// apart. The first open loads libsndfile and libsoxr (audiolibraries.h).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+struct AudioLibraries;  // libsndfile's and libsoxr's functions, loaded on first use
 struct sf_private_tag;  // libsndfile's SNDFILE
 struct soxr;            // libsoxr's resampler
 
@@ -40,10 +41,12 @@ struct RecordingFacts {
 // Why an open failed. systemError is the error number when the file itself
 // could not be opened (missing, unreadable), 0 when it opened but could not
 // be understood; message is the reason in the words of whoever refused it
-// (the system, libsndfile or libsoxr).
+// (the system, libsndfile, libsoxr, or the dynamic loader when
+// librariesMissing says that libsndfile or libsoxr could not be loaded).
 struct RecordingError {
   int systemError = 0;
   std::string message;
+  bool librariesMissing = false;
 };
 
 // Stage 1: libsndfile, mixing to mono.
@@ -77,6 +80,7 @@ class RecordingReader {
   RecordingReader() = default;
   size_t Finish(int64_t got);
 
+  const AudioLibraries* audio_ = nullptr;
   sf_private_tag* file_ = nullptr;
   int fd_ = -1;
   RecordingFacts facts_;
@@ -104,6 +108,7 @@ class RateConverter {
 
  private:
   RateConverter() = default;
+  const AudioLibraries* audio_ = nullptr;
   soxr* soxr_ = nullptr;
   std::string error_;
 };

@@ -39,6 +39,38 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
+# libsndfile and libsoxr are opened by name at run time (--any-source, and
+# read_recording in the Python module), so dpkg-shlibdeps, which reads the
+# dynamic section, cannot see them. Their dependencies are taken from the
+# shlibs entries of the installed libraries instead, the very entries
+# dpkg-shlibdeps would have used: "libsndfile 1 libsndfile1 (>= 1.2.0)" for
+# libsndfile.so.1.
+set(vc_audio_depends "")
+file(GLOB vc_shlibs_files /var/lib/dpkg/info/*.shlibs)
+foreach(soname IN LISTS VCTOOL_AUDIO_SONAMES)
+  string(REGEX REPLACE "^(.+)\\.so\\.(.+)$" "\\1 \\2 " key "${soname}")
+  set(dependency "")
+  foreach(shlibs IN LISTS vc_shlibs_files)
+    file(STRINGS ${shlibs} lines)
+    foreach(line IN LISTS lines)
+      string(FIND "${line}" "${key}" at)
+      if(at EQUAL 0)
+        string(LENGTH "${key}" skip)
+        string(SUBSTRING "${line}" ${skip} -1 dependency)
+        break()
+      endif()
+    endforeach()
+    if(dependency)
+      break()
+    endif()
+  endforeach()
+  if(NOT dependency)
+    message(FATAL_ERROR "No installed package declares shlibs for ${soname}, which vctool loads at run time")
+  endif()
+  list(APPEND vc_audio_depends "${dependency}")
+endforeach()
+list(JOIN vc_audio_depends ", " vc_audio_depends)
+
 # ---- vctool: the programs
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME vctool)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION sound)
@@ -46,7 +78,7 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION sound)
 # imports (numpy, matplotlib, the vctool module) is only recommended: the
 # codec tools need none of it, a server that only converts prompts should not
 # carry matplotlib, and the preview says which module is missing when one is.
-set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "python3")
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "python3, ${vc_audio_depends}")
 set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS "python3-numpy, python3-matplotlib, python3-vctool (= ${vc_deb_version})")
 set(CPACK_DEBIAN_TOOL_DESCRIPTION "2-, 3- and 4-bit ADPCM speech codec at 7200 Hz
 vctool compresses 16-bit speech sampled at 7200 Hz into a 2-, 3- or 4-bit
@@ -91,7 +123,7 @@ if(TARGET vctool_python)
   # only that version loads it.
   math(EXPR vc_python_next "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${vc_python_next}), python3-numpy")
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${vc_python_next}), python3-numpy, ${vc_audio_depends}")
 endif()
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "ADPCM speech codec at 7200 Hz - Python 3 module
 The vctool module encodes and decodes 2-, 3- and 4-bit ADPCM speech at 7200 Hz

@@ -177,6 +177,11 @@ py::tuple ReadRecording(const std::string& path) {
       PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
       throw py::error_already_set();
     }
+    // As ctypes does when a library cannot be loaded.
+    if (error.librariesMissing) {
+      PyErr_SetString(PyExc_OSError, error.message.c_str());
+      throw py::error_already_set();
+    }
     throw py::value_error(path + ": " + error.message);
   }
   if (!source->ReadError().empty()) throw py::value_error(path + ": " + source->ReadError());
@@ -240,5 +245,6 @@ PYBIND11_MODULE(vctool, m) {
       py::arg("samples"), py::arg("conversion"), py::arg("filters") = "long", "Converts a whole stream.");
   m.def("read_recording", &ReadRecording, py::arg("path"),
         "Any recording libsndfile reads, mixed to mono and resampled to 7200 Hz as vctool --any-source does: "
-        "(int16 samples, facts).");
+        "(int16 samples, facts). OSError when the file cannot be opened or libsndfile or libsoxr cannot be "
+        "loaded, ValueError when it is no recording.");
 }
