@@ -158,9 +158,10 @@ install_in_clean_root() {
   # the root has what the checks use: man, pkg-config, file, a C compiler
   # and dpkg-shlibdeps; python3 and the libraries come only as the packages'
   # dependencies.
-  # A slow archive must not hold CI: past 15 minutes mmdebstrap is stopped
-  # (it unmounts and removes what it made) and the running system is used.
-  timeout 900 mmdebstrap --quiet --variant=apt --include=man-db,pkg-config,file,gcc,libc6-dev,dpkg-dev \
+  # A slow archive must not hold CI: the root takes about 90 s here, and past
+  # 6 minutes mmdebstrap is stopped (it unmounts and removes what it made)
+  # and the running system is used.
+  timeout 360 mmdebstrap --quiet --variant=apt --include=man-db,pkg-config,file,gcc,libc6-dev,dpkg-dev \
     --customize-hook="cp -r '$stage' \"\$1/tmp/vctool-package\"" \
     --customize-hook="{ chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
         bash /tmp/vctool-package/package_install_checks.sh apt /tmp/vctool-package/debs \
