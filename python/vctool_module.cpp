@@ -35,7 +35,7 @@
 
 #include "capi/objects.h"
 #include "codec/state.h"
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 #include "vctool/version.h"
 #include "vctool/vctool.h"
 
