@@ -35,7 +35,9 @@
 
 #include "capi/objects.h"
 #include "codec/state.h"
+#ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
 #include "recording/recordingsource.h"
+#endif
 #include "vctool/version.h"
 #include "vctool/vctool.h"
 
@@ -609,6 +611,7 @@ class Converter {
 };
 
 // ---- Recordings ---------------------------------------------------------------
+#ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
 
 // The whole recording at 7200 Hz, and what the file says about itself. The
 // path comes as the file system's bytes.
@@ -659,6 +662,7 @@ py::tuple ReadRecording(const py::bytes& encodedPath) {
   std::copy(samples.begin(), samples.end(), out.mutable_data());
   return py::make_tuple(out, facts);
 }
+#endif
 
 template <typename T>
 T& Self(T& t) {
@@ -854,7 +858,9 @@ ValueError
         return Converter(conversion, filters).Process(samples);
       },
       py::arg("samples"), py::arg("conversion"), py::arg("filters"));
+#ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
   m.def("read_recording", &ReadRecording, py::arg("path"));
+#endif
   // For the package's own modules: the checks every call makes.
   m.def("_checked_words", [](py::handle words) {
     Block in(words, kWordsKind);

@@ -22,8 +22,9 @@ import numpy as np
 
 import vctool
 
-PROGRAMS = {"long": os.environ["VCTOOL_BIN"], "short": os.environ["VCTOOL_SHORT_BIN"]}
-SPEECH = os.environ["VCTOOL_SPEECH"]
+# Only the Threads tests run without them (under ThreadSanitizer).
+PROGRAMS = {"long": os.environ.get("VCTOOL_BIN"), "short": os.environ.get("VCTOOL_SHORT_BIN")}
+SPEECH = os.environ.get("VCTOOL_SPEECH")
 
 
 def speech(rate_choice="-v1"):
