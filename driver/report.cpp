@@ -1,5 +1,6 @@
 #include "driver/report.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -36,7 +37,7 @@ std::string Fill(const char* pattern, const std::string& reason, const std::stri
 
 std::string DefaultReason(const ErrorSite& site, int code) {
   switch (site.code) {
-    case CodeKind::kSystem: return code != 0 ? std::strerror(code) : "the system gave no reason";
+    case CodeKind::kSystem: return code != 0 ? SystemReason(code) : "the system gave no reason";
     case CodeKind::kVoice: return StatusText(static_cast<uint16_t>(code));
     case CodeKind::kNone: break;
   }
@@ -78,8 +79,14 @@ std::string StatusText(uint16_t status) {
   return "the RIFF library failed with status " + std::to_string(status);
 }
 
+std::string SystemReason(int error) {
+  // A name that ends with a slash is a folder's even when none exists yet.
+  if (error == EISDIR) return "it is a folder";
+  return std::strerror(error);
+}
+
 std::string VoiceReason(uint16_t status, int systemError) {
-  return systemError != 0 ? std::strerror(systemError) : StatusText(status);
+  return systemError != 0 ? SystemReason(systemError) : StatusText(status);
 }
 
 void Warn(const std::string& text) {

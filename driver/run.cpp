@@ -11,6 +11,7 @@
 #include "driver/report.h"
 #include "driver/settings.h"
 #include "driver/streams.h"
+#include "driver/swappednames.h"
 #include "driver/voicestreams.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
@@ -98,6 +99,7 @@ int VctoolMain(int argc, char** argv) {
   } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
     return Finish(1);
   }
+  if (CheckSwappedNames(settings, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
       ReportError(site::kDestinationNotSeekable, 0, *why);
