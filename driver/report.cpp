@@ -6,6 +6,7 @@
 namespace {
 
 bool gErrorReported = false;
+int gStdoutError = 0;  // why standard output failed first, -1 for no reason given
 bool gQuietNotes = false;
 std::FILE* gConsole = nullptr;  // nullptr: standard output
 std::string gSource;
@@ -89,10 +90,20 @@ std::string VoiceReason(uint16_t status, int systemError) {
   return systemError != 0 ? SystemReason(systemError) : StatusText(status);
 }
 
+int FlushStandardOutput() {
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && gStdoutError == 0) gStdoutError = errno != 0 ? errno : -1;
+  return gStdoutError;
+}
+
 void Warn(const std::string& text) {
   // Each explanation comes after the line it explains, also when both
   // streams go to the same place.
-  std::fflush(Console());
+  if (Console() == stdout) {
+    FlushStandardOutput();
+  } else {
+    std::fflush(Console());
+  }
   std::fprintf(stderr, "vctool: %s\n", text.c_str());
 }
 
@@ -106,6 +117,7 @@ bool ErrorReported() { return gErrorReported; }
 
 void ResetErrorReport() {
   gErrorReported = false;
+  gStdoutError = 0;
   gQuietNotes = false;
   gConsole = nullptr;
   gSource.clear();

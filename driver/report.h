@@ -34,6 +34,11 @@ std::string SystemReason(int error);
 // The meaning of a RIFF library status in words.
 std::string StatusText(uint16_t status);
 
+// Flushes standard output. 0 while everything printed there has reached
+// it; else the system's reason for the first failure (-1 when it gave
+// none), kept until the next reset.
+int FlushStandardOutput();
+
 // "vctool: <text>" on standard error, after whatever the console holds.
 void Warn(const std::string& text);
 // The same for a note of what the tool sees; left out under --quiet.

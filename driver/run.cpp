@@ -1,6 +1,8 @@
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -53,6 +55,16 @@ int Finish(int status) {
   return status;
 }
 
+// The end of a run whose one product is what it printed (--help,
+// --version, --info): text that did not reach standard output fails it.
+int FinishPrinted(int status) {
+  if (const int error = FlushStandardOutput(); error != 0) {
+    std::fprintf(stderr, "vctool: write error%s%s\n", error > 0 ? ": " : "", error > 0 ? std::strerror(error) : "");
+    status = 1;
+  }
+  return Finish(status);
+}
+
 }  // namespace
 
 int VctoolMain(int argc, char** argv) {
@@ -62,15 +74,15 @@ int VctoolMain(int argc, char** argv) {
   if (commandLine.help) {
     Usage(stdout);
     PrintLongOptions(stdout);
-    return Finish(0);
+    return FinishPrinted(0);
   }
   if (commandLine.version) {
     PrintBanner(stdout, program);
-    return Finish(0);
+    return FinishPrinted(0);
   }
   if (commandLine.info) {
     for (const std::string& warning : commandLine.warnings) Warn(warning);
-    return Finish(DescribeFiles(commandLine.infoFiles));
+    return FinishPrinted(DescribeFiles(commandLine.infoFiles));
   }
 
   Settings& settings = commandLine.settings;
