@@ -27,6 +27,11 @@ std::string RateWarning(int16_t operation, const VoiceFile& voice, const std::st
 // header, or empty when its name says nothing of the kind.
 std::string NotWaveWarning(int16_t operation, const std::string& name);
 
+// A text read from a file as a terminal may show it: printable ASCII as it
+// stands, a backslash doubled, every other byte as \xHH. Ends at the first
+// zero byte or after size bytes.
+std::string EscapedText(const char* text, size_t size);
+
 // A name as a shell takes it: as it stands when it holds nothing special,
 // else in single quotes.
 std::string ShellWord(const std::string& name);
