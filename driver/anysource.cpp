@@ -4,6 +4,7 @@
 
 #include "driver/report.h"
 #include "driver/transforms.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ std::unique_ptr<AnySource> AnySource::Open(const std::string& name) {
   RecordingError error;
   std::unique_ptr<RecordingSource> recording = RecordingSource::Open(name, &error);
   if (!recording) {
+    // A stop signal that ended the wait for a fifo is the stop, told by the
+    // caller.
+    if (platform::StopSignal() != 0) return nullptr;
     if (error.systemError != 0) {
       ReportError(site::kSourceOpen, error.systemError);
     } else if (error.librariesMissing) {
@@ -56,7 +60,7 @@ int32_t AnySource::ReadSource(void* buffer, uint16_t count) {
   auto* samples = static_cast<int16_t*>(buffer);
   const size_t n = recording_->Read(samples, count / 2);
   if (n == 0 && !recording_->ReadError().empty()) {
-    ReportError(site::kSourceRead, 0, recording_->ReadError());
+    if (platform::StopSignal() == 0) ReportError(site::kSourceRead, 0, recording_->ReadError());
     return -1;
   }
   WordsToFileOrder(samples, static_cast<uint16_t>(n));

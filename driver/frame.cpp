@@ -32,6 +32,10 @@ void ReportStop(const Operation& op, const Source& source, const std::string& de
 
 }  // namespace
 
+void ReportStopBeforeWriting(const std::string& destinationName) {
+  Warn("stopped by " + StopCause() + " before anything was written to '" + destinationName + "'");
+}
+
 FrameRules OperationRules(const Settings& settings) {
   FrameRules rules;
   rules.timingLine = !settings.Quiet;
@@ -53,7 +57,10 @@ void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs) {
 int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
                       const std::string& destinationName, const FrameRules& rules) {
   if (rules.readsSource) {
-    if (source.OpenSource() != 0) return 1;
+    if (source.OpenSource() != 0) {
+      if (platform::StopSignal() != 0) ReportStopBeforeWriting(destinationName);
+      return 1;
+    }
     if (CheckNotSourceFile(source, destinationName) != 0) {
       source.CloseSource();
       return 1;
@@ -61,6 +68,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
   }
   if (sink.OpenDestination(format.bits, format.category, format.rate) != 0) {
     source.CloseSource();
+    if (platform::StopSignal() != 0) ReportStopBeforeWriting(destinationName);
     return 1;
   }
   const platform::ClockReading StartTime = platform::ReadClock();
@@ -85,6 +93,8 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
       if (rules.readsSource) source.CloseSource();
       sink.CloseDestination();
       CloseDebugFiles();
+      // A stop that came after the last block still ends the run as a stop.
+      if (platform::StopSignal() != 0) ReportStop(op, source, destinationName);
       return 0;
     case BlockResult::kWriteFailed:
       source.CloseSource();

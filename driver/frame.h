@@ -58,6 +58,9 @@ FrameRules OperationRules(const Settings& settings);
 int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
                       const std::string& destinationName, const FrameRules& rules = {});
 
+// The stop line of a stop signal that came before the destination was open.
+void ReportStopBeforeWriting(const std::string& destinationName);
+
 // The stop test made before every block: a stop signal, or a waiting key.
 bool StopRequested(bool keyStops);
 

@@ -8,6 +8,7 @@
 
 #include "codec/state.h"
 #include "driver/anysource.h"
+#include "driver/frame.h"
 #include "driver/info.h"
 #include "driver/operations.h"
 #include "driver/report.h"
@@ -50,9 +51,19 @@ const char* OperationVerb(int16_t operation) {
 
 // The end of a run: everything written reaches its stream.
 int Finish(int status) {
+  // After a stop, the same request again stays harmless until the exit.
+  if (platform::StopSignal() == 0) platform::StopSignalsEnd();
   std::fflush(stdout);
   std::fflush(stderr);
   return status;
+}
+
+// The end of a run that a stop signal ended before its operation began, or
+// one that failed; a failure that was the stop's interruption is the stop.
+int FinishEarly(const Settings& settings) {
+  if (platform::StopSignal() == 0) return Finish(1);
+  ReportStopBeforeWriting(settings.DestinationName);
+  return Finish(128 + platform::StopSignal());
 }
 
 // The end of a run whose one product is what it printed (--help,
@@ -97,6 +108,12 @@ int VctoolMain(int argc, char** argv) {
   }
   SetReportFiles(settings.SourceName, settings.DestinationName);
 
+  // The stop handlers come before anything is opened, looked into or waited
+  // on: a stop signal then ends the wait for a fifo source or destination, or
+  // for a silent stream, with the stop line.
+  platform::ClearStopSignal();
+  platform::StopSignalsBegin();
+
   // The source is opened and understood before anything is created.
   RawSource rawSource(settings.SourceName);
   VoiceSource voiceSource;
@@ -107,10 +124,11 @@ int VctoolMain(int argc, char** argv) {
       return Finish(1);
     }
     anySource = AnySource::Open(settings.SourceName);
-    if (!anySource) return Finish(1);
+    if (!anySource) return FinishEarly(settings);
   } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
-    return Finish(1);
+    return FinishEarly(settings);
   }
+  if (platform::StopSignal() != 0) return FinishEarly(settings);
   if (CheckSwappedNames(settings, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
@@ -134,15 +152,12 @@ int VctoolMain(int argc, char** argv) {
     std::atexit([] { platform::KeyboardEnd(); });
     registered = true;
   }
-  platform::ClearStopSignal();
   // Standard input that is the source is no keyboard to watch.
   if (!source.UsesStandardInput()) platform::KeyboardBegin();
-  platform::StopSignalsBegin();
   const int result = RunOperation(settings, source, sink);
   platform::KeyboardEnd();
   if (anySource) anySource->ReportClipping();
   const int stopSignal = platform::StopSignal();
-  platform::StopSignalsEnd();
   if (stopSignal != 0) return Finish(128 + stopSignal);
   return Finish((result != 0 || ErrorReported()) ? 1 : 0);
 }

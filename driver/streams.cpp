@@ -41,6 +41,8 @@ bool IsStreamSource(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+bool InterruptedByStop(int error) { return error == EINTR && platform::StopSignal() != 0; }
+
 int OpenStandardStream(int fd, unsigned flags) {
   const int handle = platform::FileDuplicate(fd);
   if (handle >= 0) platform::BufferedAttach(handle, flags);
@@ -96,7 +98,7 @@ int RawSource::Release() {
 int RawSource::OpenSource() {
   if (handle_ >= 0) return 0;  // opened early, to be looked into
   handle_ = Open();
-  if (handle_ < 0) return ReportError(site::kSourceOpen, platform::LastFileError());
+  if (handle_ < 0) return InterruptedByStop(platform::LastFileError()) ? 1 : ReportError(site::kSourceOpen, platform::LastFileError());
   return 0;
 }
 
@@ -104,9 +106,7 @@ int32_t RawSource::ReadSource(void* buffer, uint16_t count) {
   const int64_t n = platform::BufferedRead(handle_, buffer, count);
   if (n < 0) {
     // A read cut short by a stop signal is the stop, not a failure.
-    if (!(platform::LastFileError() == EINTR && platform::StopSignal() != 0)) {
-      ReportError(site::kSourceRead, platform::LastFileError());
-    }
+    if (!InterruptedByStop(platform::LastFileError())) ReportError(site::kSourceRead, platform::LastFileError());
     return -1;
   }
   return static_cast<int32_t>(n);
@@ -126,7 +126,9 @@ RawSink::~RawSink() {
 int RawSink::OpenDestination(uint16_t, uint16_t, uint16_t) {
   handle_ = standardOutput_ ? OpenStandardStream(STDOUT_FILENO, platform::kFileWrite)
                             : platform::BufferedOpen(name_.c_str(), platform::kFileWrite | platform::kFileCreate);
-  if (handle_ < 0) return ReportError(site::kDestinationOpen, platform::LastFileError());
+  if (handle_ < 0) {
+    return InterruptedByStop(platform::LastFileError()) ? 1 : ReportError(site::kDestinationOpen, platform::LastFileError());
+  }
   return 0;
 }
 

@@ -18,6 +18,9 @@ bool IsStreamSource(const std::string& name);
 // A buffered handle of 3 or more on the same file as standard input (fd 0)
 // or output (fd 1), or -1.
 int OpenStandardStream(int fd, unsigned flags);
+// Whether a call failed with error because a stop signal ended its wait (an
+// open or a read of a fifo): that is the stop, not a failure to report.
+bool InterruptedByStop(int error);
 
 class Source {
  public:

@@ -60,7 +60,7 @@ int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
   // The library answers a failed read like the end of the data; the file
   // layer's error number tells the two apart.
   if (n == 0 && count != 0 && platform::LastFileError() != 0) {
-    if (platform::LastFileError() == EINTR && platform::StopSignal() != 0) return -1;
+    if (InterruptedByStop(platform::LastFileError())) return -1;
     ReportError(site::kSourceVoiceRead, platform::LastFileError());
     return -1;
   }
@@ -206,7 +206,7 @@ int CheckStreamSource(Settings& settings, VoiceSource& source, RawSource& raw) {
   if (handle < 0) return 0;  // the operation's own open reports it
   const unsigned char* head = nullptr;
   const int64_t n = platform::BufferedPeek(handle, 12, &head);
-  if (n < 0) return ReportError(site::kSourceRiffTest, platform::LastFileError());
+  if (n < 0) return InterruptedByStop(platform::LastFileError()) ? 1 : ReportError(site::kSourceRiffTest, platform::LastFileError());
   if (n < 12 || !StartsRiffWave(head)) {
     WarnIfNamedWave(settings);
     return 0;

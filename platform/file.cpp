@@ -24,10 +24,11 @@ int PosixOpen(const char* path, unsigned flags) {
     if (flags & kFileExclusive) oflags |= O_EXCL;
   }
   const mode_t mode = (flags & kFileReadOnlyPerm) ? 0444 : 0666;
+  // Opening a fifo waits for its other end; a stop signal ends the wait.
   int fd;
   do {
     fd = ::open(path, oflags, mode);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && errno == EINTR && StopSignal() == 0);
   if (fd >= 0) {
     // A folder is no file to read samples from.
     struct stat st {};

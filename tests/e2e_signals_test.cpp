@@ -18,11 +18,14 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
+#include <filesystem>
 #include <thread>
 
 #include "platform/bufferedfile.h"
 #include "tests/e2e_support.h"
 #include "tests/support/signals.h"
+#include "tests/support/wav.h"
 
 namespace {
 
@@ -51,6 +54,11 @@ ProcessStatus StatusOf(pid_t pid) {
     if (key == "SigCgt") s.caught |= std::strtoull(value, nullptr, 16);
   }
   return s;
+}
+
+std::string ReadText(const std::string& path) {
+  const Bytes b = ReadFile(path);
+  return std::string(b.begin(), b.end());
 }
 
 constexpr uint64_t Mask(int sig) { return uint64_t{1} << (sig - 1); }
@@ -98,21 +106,30 @@ class Child {
   bool reaped_ = false;
 };
 
-// Runs the tool in dir with its standard output and error to /dev/null.
-pid_t Spawn(const TempDir& dir, std::vector<std::string> args) {
+// Runs the tool in dir with its standard output to /dev/null and its
+// standard error to dir/stderr.txt; with a prefix, through that command (a
+// timeout, say); with ownGroup, in a process group of its own.
+pid_t Spawn(const TempDir& dir, std::vector<std::string> args, std::vector<std::string> prefix = {},
+            bool ownGroup = false) {
+  const std::string errors = dir / "stderr.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (ownGroup) ::setpgid(0, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
     const int null = ::open("/dev/null", O_RDWR);
+    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(null, 0);
     ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv{const_cast<char*>(VCTOOL_BIN)};
+    ::dup2(err, 2);
+    std::vector<char*> argv;
+    for (std::string& a : prefix) argv.push_back(a.data());
+    argv.push_back(const_cast<char*>(VCTOOL_BIN));
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(VCTOOL_BIN, argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(126);
   }
+  if (ownGroup) ::setpgid(pid, pid);  // either side may come first
   return pid;
 }
 
@@ -308,23 +325,173 @@ TEST(Signals, HangupStopsTheTestPatternAtABlock) {
   for (size_t i = 0; i < tone.size(); ++i) ASSERT_EQ(tone[i], period[i % 5]) << i;
 }
 
-TEST(Signals, SecondInterruptWhileStuckEndsAtOnce) {
+bool Waiting(const ProcessStatus& s, int sig) { return (s.caught & Mask(sig)) != 0 && s.state == 'S' && (s.pending & Mask(sig)) == 0; }
+
+TEST(Signals, AStopEndsTheWaitForAFifoSourceOrDestination) {
+  // Each run waits before it has written anything: to open a fifo source
+  // that no one writes, to look into one that sends nothing, to open a
+  // fifo destination that no one reads. The handlers are in place before
+  // any of these, so one signal ends the wait with the stop line.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool holdSourceOpen;  // a writer that sends nothing
+    int sig;
+  };
+  const Case cases[] = {
+      {"source nobody writes", {"-c", "-sin.fifo", "-dout.723"}, false, SIGTERM},
+      {"silent source", {"-c", "-sin.fifo", "-dout.723"}, true, SIGTERM},
+      {"silent source, interrupted", {"-v1", "-sin.fifo", "-dout.raw"}, true, SIGINT},
+      {"recording nobody writes", {"-c", "--any-source", "-sin.fifo", "-dout.723"}, false, SIGTERM},
+      {"destination nobody reads", {"-c", "-sin.raw", "-dout.fifo"}, false, SIGINT},
+      {"destination nobody reads, terminated", {"-c", "-sin.raw", "-dout.fifo"}, false, SIGTERM},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+    WriteFile(dir / "in.raw", Bytes(4000, 1));
+    const int writer = c.holdSourceOpen ? ::open((dir / "in.fifo").c_str(), O_RDWR | O_CLOEXEC) : -1;
+    Child run(Spawn(dir, c.args));
+    ASSERT_TRUE(run.WaitUntil([&](const ProcessStatus& s) { return Waiting(s, c.sig); })) << c.name;
+    ::kill(run.pid(), c.sig);
+    const int status = run.End();
+    if (writer >= 0) ::close(writer);
+    ASSERT_NE(status, -1) << c.name << ": the signal did not end the wait";
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig) << c.name;
+    const std::string cause = c.sig == SIGINT ? "SIGINT (Ctrl+C)" : "SIGTERM";
+    const std::string destination = c.args.back().substr(2);
+    EXPECT_EQ(ReadText(dir / "stderr.txt").substr(0, 1000).find("vctool: stopped by " + cause +
+                                                                  " before anything was written to '" + destination + "'\n"),
+              0u)
+        << c.name << ": " << ReadText(dir / "stderr.txt");
+    EXPECT_FALSE(FileExists(dir / "out.723")) << c.name;
+  }
+}
+
+TEST(Signals, ASecondStopGivesUpOnlyASecondAfterTheFirst) {
   TempDir dir;
-  WriteFile(dir / "in.raw", Bytes(4000, 1));
-  ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
-  // Opening a fifo nobody reads blocks: the first signal cannot be acted on.
-  Child run(Spawn(dir, {"-c", "-sin.raw", "-dout.fifo"}));
-  // The handlers are in place before the operation opens anything.
-  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return (s.caught & Mask(SIGINT)) != 0; }));
+  // The tone goes into a fifo that this test opens but never reads: once it
+  // is full the run waits in a write, which a stop cannot end.
+  ASSERT_EQ(::mkfifo((dir / "tone.fifo").c_str(), 0600), 0);
+  const int reader = ::open((dir / "tone.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Child run(Spawn(dir, {"-t1", "-dtone.fifo"}));
+  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return Waiting(s, SIGINT); }));
+  const auto first = std::chrono::steady_clock::now();
   ::kill(run.pid(), SIGINT);
-  // Taken in and handled, and the run is waiting in the open again.
-  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return (s.pending & Mask(SIGINT)) == 0 && s.state == 'S'; }))
-      << "the first interrupt ended the run";
-  ASSERT_FALSE(run.Ended()) << "the first interrupt ended the run";
+  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return Waiting(s, SIGINT); })) << "the interrupt ended the run";
+  // The same request again at once, as a timeout and a kill of the process
+  // group deliver it, is the same stop.
+  ::kill(run.pid(), SIGINT);
+  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return Waiting(s, SIGINT); })) << "a repeated interrupt ended the run";
+  ::kill(run.pid(), SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return Waiting(s, SIGTERM); })) << "a stop within a second ended the run";
+  ASSERT_LT(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(900)) << "the machine is too slow for this test";
+  // A second later, a stop gives up on the stop.
+  std::this_thread::sleep_until(first + std::chrono::milliseconds(1050));
   ::kill(run.pid(), SIGINT);
   const int status = run.End();
+  ::close(reader);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// One run stopped at a random moment by an interrupt that reaches it twice:
+// from timeout -s INT, which signals the tool and then its own process
+// group, or from a kill of the process group of a timeout that runs the
+// tool, which the tool gets from the kill and again from the timeout.
+// Whatever the moment, the run ends by the stop (130) or at its end (0), or
+// by the signal before its handlers are in place or after its files are
+// complete; a destination holds complete sizes and whole code groups.
+void StopAtRandomMoment(const std::vector<std::string>& args, bool throughTimeout, int delayUs, std::string* failure) {
+  TempDir dir;
+  std::filesystem::copy_file(args.at(0), dir / "in");
+  std::vector<std::string> run(args.begin() + 1, args.end());
+  run.push_back("-sin");
+  run.push_back("-dout");
+  run.push_back("-r");
+  int status = 0;
+  if (throughTimeout) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", delayUs / 1e6);
+    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "-s", "INT", seconds}));
+    status = child.End();
+  } else {
+    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "60"}, true));
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    ::kill(-child.pid(), SIGINT);
+    status = child.End();
+  }
+  const std::string where = std::string(throughTimeout ? "timeout" : "kill") + " after " + std::to_string(delayUs) + " us: ";
+  if (status == -1) {
+    *failure = where + "no end";
+    return;
+  }
+  // Through timeout, 130 is also a death by the signal.
+  const bool died = WIFSIGNALED(status);
+  const int code = died ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  const std::string how = (died ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(code));
+  const std::string errors = ReadText(dir / "stderr.txt");
+  if (code != 0 && code != 130) {
+    *failure = where + how + ": " + errors;
+    return;
+  }
+  if (!FileExists(dir / "out.dat")) {
+    if (code == 0) *failure = where + "exit 0 without a destination";
+    // Stopped before the destination was created, or killed before the
+    // handlers were in place.
+    return;
+  }
+  const Bytes f = ReadFile(dir / "out.dat");
+  const uint32_t data = f.size() >= 88 ? Le32(f, 84) : 0;
+  if (f.size() < 88 || Le32(f, 4) != f.size() - 8 || 88 + data != f.size() || data % 6 != 0) {
+    *failure = where + how + ", a destination of " + std::to_string(f.size()) + " bytes with RIFF size " +
+               std::to_string(f.size() >= 8 ? Le32(f, 4) : 0) + " and data size " + std::to_string(data);
+    return;
+  }
+}
+
+TEST(Signals, ADoubledInterruptAtAnyMomentLeavesACompleteFile) {
+  TempDir dir;
+  // Short sources, a few tens of milliseconds of work each: a recording
+  // read through --any-source and a raw source.
+  WavSpec stereo;
+  stereo.channels = 2;
+  stereo.rate = 44100;
+  WriteFile(dir / "rec.wav", MakeWav(stereo, SamplesToBytes(Noise(44100 * 2 * 12, 5, 12000))));
+  WriteFile(dir / "in.raw", SamplesToBytes(Noise(7200 * 120, 6, 12000)));
+  const std::vector<std::string> kinds[] = {{dir / "rec.wav", "-c", "--any-source"}, {dir / "in.raw", "-c"}};
+  // How long each takes here, unstopped; the moments spread over that and a
+  // little more, from before the program starts its work.
+  int spanUs[2];
+  for (int k = 0; k < 2; ++k) {
+    TempDir once;
+    std::filesystem::copy_file(kinds[k][0], once / "in");
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> args(kinds[k].begin() + 1, kinds[k].end());
+    for (const char* a : {"-sin", "-dout", "-r"}) args.push_back(a);
+    Child child(Spawn(once, args));
+    ASSERT_EQ(child.End(), 0) << ReadText(once / "stderr.txt");
+    spanUs[k] = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start).count() * 5 / 4);
+  }
+  std::mt19937 random(22);
+  constexpr int kMoments = 50;
+  std::vector<std::string> failures(kMoments);
+  // A few at once: each run is short, and they share nothing.
+  for (int first = 0; first < kMoments; first += 10) {
+    std::vector<std::thread> runs;
+    for (int i = first; i < first + 10; ++i) {
+      const int kind = i % 2;
+      const int delay = std::uniform_int_distribution<int>(0, spanUs[kind])(random);
+      runs.emplace_back(StopAtRandomMoment, kinds[kind], (i / 2) % 2 == 0, delay, &failures[i]);
+    }
+    for (std::thread& t : runs) t.join();
+  }
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
 }
 
 TEST(Signals, OneTerminateEndsARunWhoseSourceSendsNothing) {
