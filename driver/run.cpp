@@ -1,6 +1,8 @@
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "driver/report.h"
 #include "driver/settings.h"
 #include "driver/streams.h"
+#include "driver/swappednames.h"
 #include "driver/voicestreams.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
@@ -52,6 +55,16 @@ int Finish(int status) {
   return status;
 }
 
+// The end of a run whose one product is what it printed (--help,
+// --version, --info): text that did not reach standard output fails it.
+int FinishPrinted(int status) {
+  if (const int error = FlushStandardOutput(); error != 0) {
+    std::fprintf(stderr, "vctool: write error%s%s\n", error > 0 ? ": " : "", error > 0 ? std::strerror(error) : "");
+    status = 1;
+  }
+  return Finish(status);
+}
+
 }  // namespace
 
 int VctoolMain(int argc, char** argv, FilterVariant filters) {
@@ -61,15 +74,15 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
   if (commandLine.help) {
     Usage(stdout);
     PrintLongOptions(stdout);
-    return Finish(0);
+    return FinishPrinted(0);
   }
   if (commandLine.version) {
     PrintBanner(stdout, program, filters);
-    return Finish(0);
+    return FinishPrinted(0);
   }
   if (commandLine.info) {
     for (const std::string& warning : commandLine.warnings) Warn(warning);
-    return Finish(DescribeFiles(commandLine.infoFiles));
+    return FinishPrinted(DescribeFiles(commandLine.infoFiles));
   }
 
   Settings& settings = commandLine.settings;
@@ -98,6 +111,7 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
   } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
     return Finish(1);
   }
+  if (CheckSwappedNames(settings, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
       ReportError(site::kDestinationNotSeekable, 0, *why);
