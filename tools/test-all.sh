@@ -17,6 +17,9 @@ cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_WERROR=ON 
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
+echo "=== The Python package's wheel, built offline and imported in a fresh venv"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash "$root/tests/wheel_test.sh" "$root"
+
 echo "=== Sanitizer build and tests"
 # The Python module stays out: the interpreter does not load the sanitizer's runtime.
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE=ON -DVCTOOL_WERROR=ON \
