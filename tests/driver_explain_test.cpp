@@ -74,6 +74,16 @@ TEST(Explain, RatesTheOperationDoesNotTakeAreNamedWithTheOptionThatFits) {
   const Case cases[] = {
       {kOpCompress, 7200, ""},
       {kOpCompress, 7250, ""},  // within 1%
+      // 1% of 7200 is 72.
+      {kOpCompress, 7272, ""},
+      {kOpCompress, 7128, ""},
+      {kOpCompress, 7273, "'a.wav' is 7273 Hz but -c takes 7200 Hz samples; use --any-source"},
+      {kOpCompress, 7127, "'a.wav' is 7127 Hz but -c takes 7200 Hz samples; use --any-source"},
+      // 1% of 11025 is 110.25.
+      {kOpDecimate11025To7200, 11135, ""},
+      {kOpDecimate11025To7200, 10915, ""},
+      {kOpDecimate11025To7200, 11136, "'a.wav' is 11136 Hz but -v takes 11025 Hz samples; to compress it, use -c --any-source"},
+      {kOpDecimate11025To7200, 10914, "'a.wav' is 10914 Hz but -v takes 11025 Hz samples; to compress it, use -c --any-source"},
       {kOpCompress, 22050, "'a.wav' is 22050 Hz but -c takes 7200 Hz samples; decimate it first with -v1, or use --any-source"},
       {kOpCompress, 11025, "'a.wav' is 11025 Hz but -c takes 7200 Hz samples; decimate it first with -v, or use --any-source"},
       {kOpCompress, 44100,

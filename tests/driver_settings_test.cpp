@@ -134,11 +134,15 @@ TEST(Settings, MistakesAreNamedWithoutChangingTheSettings) {
       {{"-Wq"}, {"'-Wq' is read as '-W'; the rest ('q') is ignored: give each option on its own"}},
       {{"-i27"}, {"'-i27' is read as '-i2'; the rest ('7') is ignored: give each option on its own"}},
       {{"-v1x"}, {"'-v1x' is read as '-v1'; the rest ('x') is ignored: give each option on its own"}},
+      {{"-v3"}, {}},
+      {{"-v4"}, {"'-v4' is no decimation (-v0 to -v3); it runs as '-v0', 11025 Hz to 7200 Hz"}},
       {{"-v5"}, {"'-v5' is no decimation (-v0 to -v3); it runs as '-v0', 11025 Hz to 7200 Hz"}},
       {{"-i5"}, {"'-i5' is no interpolation (-i1 to -i4); the run interpolates nothing"}},
       {{"-i"}, {"'-i' is no interpolation (-i1 to -i4); the run interpolates nothing"}},
       {{"-tx"}, {"'-tx' is no test pattern (-t0 or -t1); it runs as '-t0'"}},
       {{"-zabc"}, {"'-zabc' gives no rate, so the destination declares the operation's own"}},
+      {{"-z65535"}, {}},
+      {{"-z65536"}, {"'-z65536' is kept to its low 16 bits: the rate is 0 Hz"}},
       {{"-z70000"}, {"'-z70000' is kept to its low 16 bits: the rate is 4464 Hz"}},
       {{"-z-1"}, {"'-z-1' is kept to its low 16 bits: the rate is 65535 Hz"}},
       {{"-z 8000x"}, {"'-z 8000x' is read as '-z 8000'; the rest ('x') is ignored: give each option on its own"}},
@@ -160,6 +164,9 @@ TEST(Settings, MistakesAreNamedWithoutChangingTheSettings) {
   // The settings are the classic parse's.
   EXPECT_EQ(Parse({"-cr"}).settings.RIFFFlag, 0);
   EXPECT_EQ(Parse({"-v5"}).settings.CompressionOperation, kOpDecimate11025To7200);
+  EXPECT_EQ(Parse({"-v4"}).settings.CompressionOperation, kOpDecimate11025To7200);
+  EXPECT_EQ(Parse({"-v3"}).settings.CompressionOperation, kOpDecimate44100To11025);
+  EXPECT_EQ(Parse({"-z65535"}).settings.SampleRate, 65535);
   EXPECT_EQ(Parse({"-2", "-3"}).settings.BitsPerSample, 2);
   EXPECT_EQ(Parse({"-z70000"}).settings.SampleRate, 4464);
   EXPECT_EQ(Parse({"-c", "--any-source", "-b", "-q"}).settings.SourceByteRevFlag, 0);

@@ -183,6 +183,47 @@ TEST(AnySourceForm, WhatIsNoRecordingIsRefusedBeforeAnythingIsCreated) {
   }
 }
 
+TEST(AnySourceForm, TheNoteSaysWhatTheRecordingIsAndWhatIsDoneToIt) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> form;  // sox output options
+    const char* note;
+  } cases[] = {
+      {{"-r", "44100", "-c", "2"},
+       "vctool: 'in.wav' is WAV (Microsoft), Signed 16 bit PCM, stereo, 44100 Hz, 1.000 s: mixed to mono and "
+       "resampled to 7200 Hz\n"},
+      {{"-r", "44100", "-c", "1"},
+       "vctool: 'in.wav' is WAV (Microsoft), Signed 16 bit PCM, mono, 44100 Hz, 1.000 s: resampled to 7200 Hz\n"},
+      {{"-r", "7200", "-c", "2"},
+       "vctool: 'in.wav' is WAV (Microsoft), Signed 16 bit PCM, stereo, 7200 Hz, 1.000 s: mixed to mono\n"},
+      {{"-r", "7200", "-c", "1"},
+       "vctool: 'in.wav' is WAV (Microsoft), Signed 16 bit PCM, mono, 7200 Hz, 1.000 s: read at its own rate\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-n", "-b", "16"};
+    args.insert(args.end(), c.form.begin(), c.form.end());
+    for (const char* a : {"in.wav", "synth", "1", "sine", "300"}) args.push_back(a);
+    Sox(dir, args);
+    const RunResult r = RunTool(dir, {"-c", "--any-source", "-sin.wav", "-dout.723"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.note);
+  }
+}
+
+TEST(AnySourceForm, ARecordingThatCannotBeReadToItsEndIsAReadError) {
+  TempDir dir;
+  // A FLAC file cut in the middle of a frame: libsndfile reads its first
+  // half, then fails.
+  Sox(dir, {kSpeech, "-c", "2", "-r", "44100", "whole.flac"});
+  const Bytes whole = ReadFile(dir / "whole.flac");
+  WriteFile(dir / "cut.flac", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+  const RunResult r = RunTool(dir, {"-c", "--any-source", "-scut.flac", "-dout.723"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Error -- Read, Module: vctool, Line: 758\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("vctool: cannot read source 'cut.flac': "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Time delta"), std::string::npos);
+}
+
 TEST(AnySourceForm, ClippedSamplesAreCountedAndAStreamIsRead) {
   TempDir dir;
   Sox(dir, {"-n", "-r", "48000", "-b", "16", "square.wav", "synth", "1", "square", "300"});

@@ -139,6 +139,8 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
   stereo.channels = 2;
   WavSpec deep;
   deep.bits = 24;
+  WavSpec twelve;  // between the two depths the operations take
+  twelve.bits = 12;
   WavSpec foreign;
   foreign.category = 2;
   foreign.bits = 4;
@@ -153,6 +155,8 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
       {"pcm to decompress", {}, WavSpec{}, "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
       {"stereo to compress", {"-c"}, stereo, "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
       {"24-bit to decimate", {"-v1"}, deep, "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
+      {"12-bit to compress", {"-c"}, twelve, "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
+      {"12-bit to decimate", {"-v"}, twelve, "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
       {"compressed to decimate", {"-v"}, ours, "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
       {"foreign coder", {}, foreign, "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
       {"bogus RIFF size", {"-c"}, bogusSize, "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: 5\n"},

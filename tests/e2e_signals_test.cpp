@@ -106,20 +106,22 @@ class Child {
   bool reaped_ = false;
 };
 
-// Runs the tool in dir with its standard output to /dev/null and its
+// Runs the tool in dir with its standard output to dir/stdout.txt and its
 // standard error to dir/stderr.txt; with a prefix, through that command (a
 // timeout, say); with ownGroup, in a process group of its own.
 pid_t Spawn(const TempDir& dir, std::vector<std::string> args, std::vector<std::string> prefix = {},
             bool ownGroup = false) {
+  const std::string output = dir / "stdout.txt";
   const std::string errors = dir / "stderr.txt";
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (ownGroup) ::setpgid(0, 0);
     if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
     const int null = ::open("/dev/null", O_RDWR);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(null, 0);
-    ::dup2(null, 1);
+    ::dup2(out, 1);
     ::dup2(err, 2);
     std::vector<char*> argv;
     for (std::string& a : prefix) argv.push_back(a.data());
@@ -522,6 +524,35 @@ TEST(Signals, OneTerminateEndsARunWhoseSourceSendsNothing) {
   // The 50 samples that came make three frames of 16, kept as the stop
   // flushes: 9 words.
   EXPECT_EQ(ReadFile(dir / "out.723").size(), 18u);
+}
+
+TEST(Signals, AStopWhoseLastWriteFailsReportsTheWrite) {
+  TempDir dir;
+  // The source sends a few blocks and then nothing; the destination takes
+  // nothing (a full disk), which shows only when the stop writes out the
+  // blocks held back: the failure is the write's (583), before the close.
+  const std::string fifo = dir / "in.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const Bytes start = SamplesToBytes(Noise(2000, 3, 9000));
+  ASSERT_EQ(::write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  Child run(Spawn(dir, {"-c", "-sin.fifo", "-d/dev/full"}));
+  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return Waiting(s, SIGTERM); }));
+  // Waiting for more of the source, with the first blocks in the buffer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(run.WaitUntil([](const ProcessStatus& s) { return Waiting(s, SIGTERM); }));
+  ::kill(run.pid(), SIGTERM);
+  const int status = run.End();
+  ::close(writer);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  const std::string output = ReadText(dir / "stdout.txt");
+  EXPECT_NE(output.find("Error -- Write, Module: vctool, Line: 583, Code: 28\n"), std::string::npos) << output;
+  EXPECT_EQ(output.find("Line: 598"), std::string::npos) << output;
+  const std::string errors = ReadText(dir / "stderr.txt");
+  EXPECT_NE(errors.find("vctool: cannot write to '/dev/full': No space left on device"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("cannot close"), std::string::npos) << errors;
 }
 
 }  // namespace

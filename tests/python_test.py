@@ -167,6 +167,16 @@ class Recording(unittest.TestCase):
         self.assertFalse(facts["resampled"])
         self.assertEqual(facts["duration_ms"], 1250)
 
+    def test_a_recording_that_cannot_be_read_to_its_end_raises(self):
+        with tempfile.TemporaryDirectory() as d:
+            whole = os.path.join(d, "whole.flac")
+            subprocess.run(["sox", "-V1", SPEECH, "-c", "2", "-r", "44100", whole], check=True)
+            data = pathlib.Path(whole).read_bytes()
+            cut = os.path.join(d, "cut.flac")
+            pathlib.Path(cut).write_bytes(data[: len(data) // 2])
+            with self.assertRaisesRegex(ValueError, "cut.flac"):
+                vctool.read_recording(cut)
+
     def test_the_speech_comes_at_7200_hz(self):
         samples, facts = vctool.read_recording(SPEECH)
         self.assertEqual(samples.dtype, np.int16)
