@@ -15,7 +15,7 @@
 
 #include "codec/encoder.h"
 #include "codec/state.h"
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 
 namespace {
 

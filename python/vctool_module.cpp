@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 #include "vctool/version.h"
 #include "vctool/vctool.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "driver/modetables.h"
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 #include "tests/codec_fixture.h"
 
 namespace {

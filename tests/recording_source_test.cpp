@@ -1,7 +1,7 @@
 // Recordings of every common shape become 7200 Hz mono 16-bit samples that
 // match sox's own rendering, keep their length, pass through untouched when
 // already in the encoder's form, and fail with libsndfile's reason.
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

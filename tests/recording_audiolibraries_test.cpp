@@ -2,7 +2,7 @@
 // their functions: --any-source refuses the run with the dynamic loader's
 // words before it creates anything, and the recording source says the
 // libraries are missing rather than that the file is no recording.
-#include "driver/audiolibraries.h"
+#include "recording/audiolibraries.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "codec/state.h"
 #include "driver/operations.h"
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 #include "tests/test_support.h"
 
 namespace {

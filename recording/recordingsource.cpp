@@ -1,4 +1,4 @@
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/audiolibraries.h"
+#include "recording/audiolibraries.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/audiolibraries.h"
+#include "recording/audiolibraries.h"
 
 #include <dlfcn.h>
 
