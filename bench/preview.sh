@@ -24,7 +24,7 @@ command -v sox >/dev/null || { echo "needs sox"; exit 1; }
 speech=$root/data/speech22050.wav
 run() {  # run <label> <recording>
   /usr/bin/time -f "%M %e" -o "$work/t.txt" env PYTHONPATH="$build/python" \
-    python3 "$preview" --vctool "$build/vctool" "$2" -o "$work/out" >/dev/null
+    "$preview" --vctool "$build/vctool" "$2" -o "$work/out" >/dev/null
   read -r kib seconds < "$work/t.txt"
   printf '%-12s peak RSS %6d MiB   %7.1f s\n' "$1" $(( kib / 1024 )) "$seconds"
   rm -rf "$work/out"

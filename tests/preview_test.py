@@ -284,22 +284,68 @@ class Failures(unittest.TestCase):
                                      r"Line: 745, Code: 2\n$")
         self.assertEqual(os.listdir(self.dir), ["vctool"])
 
-    def test_a_folder_that_is_no_preview_is_left_alone_and_an_earlier_preview_is_replaced(self):
-        mine = os.path.join(self.dir, "mine")
-        os.mkdir(mine)
-        with open(os.path.join(mine, "keep.txt"), "w") as f:
-            f.write("mine\n")
-        self.assertFailsWith([SPEECH, "-o", "mine"], "vctool-preview: cannot write 'mine': it exists")
-        self.assertEqual(os.listdir(mine), ["keep.txt"])
+    def snapshot(self, folder):
+        """name -> bytes of every file in folder."""
+        found = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                found[name] = f.read()
+        return found
 
+    def test_a_folder_is_written_only_where_it_holds_nothing_but_an_earlier_preview(self):
+        earlier = os.path.join(self.dir, "earlier")
+        self.assertEqual(run_preview([SPEECH, "-o", earlier]).returncode, 0)
+        preview = self.snapshot(earlier)
+        generator_only = {"index.html": b'<meta name="generator" content="vctool-preview">\n'}
+        cases = [
+            # name, files in the folder, what the refusal names
+            ("own", {"keep.txt": b"mine\n"}, "keep.txt"),
+            ("preview-and-own", dict(preview, **{"notes.txt": b"mine\n"}), "notes.txt"),
+            ("page-and-own", dict(generator_only, **{"photo.jpg": b"mine"}), "photo.jpg"),
+            ("own-page", {"index.html": b"<p>my page</p>\n", "reference.wav": b"mine"}, "index.html, reference.wav"),
+        ]
+        for name, files, named in cases:
+            with self.subTest(name):
+                folder = os.path.join(self.dir, name)
+                os.mkdir(folder)
+                for file, data in files.items():
+                    with open(os.path.join(folder, file), "wb") as f:
+                        f.write(data)
+                run = self.assertFailsWith([SPEECH, "-o", name],
+                                           "vctool-preview: cannot write '%s': it holds what vctool-preview did "
+                                           "not make (%s); --force" % (name, named))
+                self.assertEqual(self.snapshot(folder), files, "nothing changed")
+
+                run = run_preview([SPEECH, "-o", name, "--force"], cwd=self.dir)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                after = self.snapshot(folder)
+                self.assertEqual(sorted(after), sorted(set(files) | set(preview)))
+                for file in set(files) - set(preview):
+                    self.assertEqual(after[file], files[file], "the user's file is kept")
+                for file in preview:
+                    self.assertEqual(after[file], preview[file], "the preview's file is new")
+
+    def test_an_earlier_preview_is_replaced_in_place(self):
+        folder = os.path.join(self.dir, "again")
         self.assertEqual(run_preview([SPEECH, "-o", "again"], cwd=self.dir).returncode, 0)
-        marker = os.path.join(self.dir, "again", "old.txt")
-        open(marker, "w").close()
+        fresh = self.snapshot(folder)
+        with open(os.path.join(folder, "waveform.png"), "wb") as f:
+            f.write(b"stale")
+        inode = os.stat(folder).st_ino
         run = run_preview([SPEECH, "-o", "again"], cwd=self.dir)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertFalse(os.path.exists(marker), "the earlier preview went")
-        self.assertTrue(os.path.isfile(os.path.join(self.dir, "again", "index.html")))
-        self.assertEqual(sorted(os.listdir(self.dir)), ["again", "mine"])
+        self.assertEqual(self.snapshot(folder), fresh)
+        self.assertEqual(os.stat(folder).st_ino, inode, "the folder itself stays")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["again"], "no staging folder is left")
+
+    def test_a_file_in_the_folder_s_place_is_left_alone_even_with_force(self):
+        with open(os.path.join(self.dir, "out"), "w") as f:
+            f.write("mine\n")
+        for force in ([], ["--force"]):
+            self.assertFailsWith([SPEECH, "-o", "out"] + force,
+                                 "vctool-preview: cannot write 'out': it exists and is not a folder\n")
+        with open(os.path.join(self.dir, "out")) as f:
+            self.assertEqual(f.read(), "mine\n")
 
     def test_the_default_folder_is_named_after_the_recording(self):
         run = run_preview([SPEECH], cwd=self.dir)
