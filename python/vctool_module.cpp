@@ -7,6 +7,7 @@
 //   Encoder(bits), Decoder(bits, silence=None), Converter(conversion,
 //     filters="long"): the same block by block, with process() and reset()
 //   read_recording(path) -> (int16 samples at 7200 Hz, dict of facts)
+//   Recording(path): the same block by block, with read(max) and facts
 //
 // A conversion is named by its rates, "7200>14400" and so on, as in
 // CONVERSIONS. Errors of the library become ValueError or MemoryError;
@@ -158,49 +159,111 @@ class Converter {
   vctool_converter* converter_ = nullptr;
 };
 
-// The whole recording at 7200 Hz, and what the file says about itself.
-py::tuple ReadRecording(const std::string& path) {
+// A path as the system takes it: a str (undecodable bytes as Python's
+// surrogates), bytes or any os.PathLike.
+std::string PathArgument(const py::object& path) {
+  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+}
+
+// A text of the library's words in a Python string, whatever its bytes.
+py::str Text(const std::string& text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace"));
+}
+
+// A path as Python shows file names: undecodable bytes become surrogates.
+py::str PathText(const std::string& path) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size())));
+}
+
+// ValueError("path: why").
+[[noreturn]] void RaiseUnreadable(const std::string& path, const std::string& why) {
+  py::str shown = PathText(path);
+  PyErr_SetObject(PyExc_ValueError, py::str("{}: {}").format(shown, Text(why)).ptr());
+  throw py::error_already_set();
+}
+
+std::unique_ptr<RecordingSource> OpenRecording(const std::string& path) {
   RecordingError error;
   std::unique_ptr<RecordingSource> source;
-  std::vector<int16_t> samples;
   {
     py::gil_scoped_release unlocked;
     source = RecordingSource::Open(path, &error);
-    if (source) {
-      int16_t block[4096];
-      for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
-    }
   }
-  if (!source) {
-    if (error.systemError != 0) {
-      errno = error.systemError;
-      PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-      throw py::error_already_set();
-    }
-    // As ctypes does when a library cannot be loaded.
-    if (error.librariesMissing) {
-      PyErr_SetString(PyExc_OSError, error.message.c_str());
-      throw py::error_already_set();
-    }
-    throw py::value_error(path + ": " + error.message);
+  if (source) return source;
+  if (error.systemError != 0) {
+    errno = error.systemError;
+    py::str shown = PathText(path);
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, shown.ptr());
+    throw py::error_already_set();
   }
-  if (!source->ReadError().empty()) throw py::value_error(path + ": " + source->ReadError());
+  // As ctypes does when a library cannot be loaded.
+  if (error.librariesMissing) {
+    PyErr_SetObject(PyExc_OSError, Text(error.message).ptr());
+    throw py::error_already_set();
+  }
+  RaiseUnreadable(path, error.message);
+}
 
-  const RecordingFacts& f = source->Facts();
+py::dict FactsOf(const RecordingSource& source) {
+  const RecordingFacts& f = source.Facts();
   py::dict facts;
-  facts["format"] = f.format;
-  facts["encoding"] = f.encoding;
+  facts["format"] = Text(f.format);
+  facts["encoding"] = Text(f.encoding);
   facts["rate"] = f.rate;
   facts["channels"] = f.channels;
   facts["frames"] = f.frames ? py::object(py::int_(*f.frames)) : py::object(py::none());
-  facts["duration_ms"] = source->DurationMs();
-  facts["resampled"] = source->Resampled();
-  facts["clipped"] = source->ClippedSamples();
+  facts["duration_ms"] = source.DurationMs();
+  facts["resampled"] = source.Resampled();
+  facts["clipped"] = source.ClippedSamples();
+  return facts;
+}
 
+// The whole recording at 7200 Hz, and what the file says about itself.
+py::tuple ReadRecording(const py::object& pathArgument) {
+  const std::string path = PathArgument(pathArgument);
+  std::unique_ptr<RecordingSource> source = OpenRecording(path);
+  std::vector<int16_t> samples;
+  {
+    py::gil_scoped_release unlocked;
+    int16_t block[4096];
+    for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
+  }
+  if (!source->ReadError().empty()) RaiseUnreadable(path, source->ReadError());
   Samples out(static_cast<py::ssize_t>(samples.size()));
   std::copy(samples.begin(), samples.end(), out.mutable_data());
-  return py::make_tuple(out, facts);
+  return py::make_tuple(out, FactsOf(*source));
 }
+
+// A recording read block by block, so that memory stays the same however
+// long it is.
+class Recording {
+ public:
+  explicit Recording(const py::object& path) : path_(PathArgument(path)), source_(OpenRecording(path_)) {}
+
+  Samples Read(size_t max) {
+    if (!source_) throw py::value_error("the recording is closed");
+    Samples out(static_cast<py::ssize_t>(max));
+    size_t n = 0;
+    {
+      py::gil_scoped_release unlocked;
+      n = source_->Read(out.mutable_data(), max);
+    }
+    if (n == 0 && !source_->ReadError().empty()) RaiseUnreadable(path_, source_->ReadError());
+    out.resize({static_cast<py::ssize_t>(n)});
+    return out;
+  }
+  py::dict Facts() const {
+    if (!source_) throw py::value_error("the recording is closed");
+    return FactsOf(*source_);
+  }
+  void Close() { source_.reset(); }
+
+ private:
+  std::string path_;
+  std::unique_ptr<RecordingSource> source_;
+};
 
 }  // namespace
 
@@ -243,6 +306,18 @@ PYBIND11_MODULE(vctool, m) {
         return Converter(conversion, filters).Process(samples);
       },
       py::arg("samples"), py::arg("conversion"), py::arg("filters") = "long", "Converts a whole stream.");
+  py::class_<Recording>(m, "Recording",
+                        "Any recording libsndfile reads, as read_recording gives it, block by block.")
+      .def(py::init<const py::object&>(), py::arg("path"),
+           "Opens it; OSError and ValueError as read_recording raises them.")
+      .def("read", &Recording::Read, py::arg("max") = 65536,
+           "Up to max samples at 7200 Hz; none at the end. ValueError when reading fails part-way.")
+      .def_property_readonly("facts", &Recording::Facts,
+                             "What the file says about itself; duration_ms and clipped count what has been read.")
+      .def("close", &Recording::Close, "Closes the file.")
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](Recording& r, const py::args&) { r.Close(); });
+
   m.def("read_recording", &ReadRecording, py::arg("path"),
         "Any recording libsndfile reads, mixed to mono and resampled to 7200 Hz as vctool --any-source does: "
         "(int16 samples, facts). OSError when the file cannot be opened or libsndfile or libsoxr cannot be "

@@ -13,10 +13,12 @@ import html.parser
 import os
 import pty
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -55,6 +57,8 @@ class Page(html.parser.HTMLParser):
         super().__init__()
         self.rows, self.audio, self.refs, self.scripts, self.facts = [], [], [], [], {}
         self.generator = None
+        self.title = ""
+        self.spectrograms = None  # what the page says the spectrograms show
         self._text = None        # (dict, key) that the text in hand goes to
         self._in_facts = False
         self._label = {}         # the fact's label, while its value is to come
@@ -79,6 +83,10 @@ class Page(html.parser.HTMLParser):
             self.scripts.append(a)
         elif tag == "meta" and a.get("name") == "generator":
             self.generator = a.get("content")
+        elif tag == "title":
+            self._collect(self.__dict__, "title")
+        elif tag == "p" and cls == "spectrograms":
+            self._collect(self.__dict__, "spectrograms")
         for key in ("src", "href"):
             if key in a:
                 self.refs.append((tag, a[key]))
@@ -88,7 +96,7 @@ class Page(html.parser.HTMLParser):
         self._text = (where, key)
 
     def handle_endtag(self, tag):
-        if tag in ("td", "th"):
+        if tag in ("td", "th", "title", "p"):
             self._text = None
 
     def handle_data(self, data):
@@ -215,6 +223,9 @@ class TheBundledRecording(unittest.TestCase):
         self.assertEqual(PAGE.facts["Rate"], "22050 Hz")
         self.assertEqual(PAGE.facts["Channels"], "1 (mono)")
         self.assertEqual(PAGE.facts["Duration"], "%.3f s" % (self.facts["duration_ms"] / 1000))
+
+    def test_the_page_says_the_spectrograms_show_the_whole_recording(self):
+        self.assertEqual(PAGE.spectrograms, "The spectrograms show the whole recording.")
 
     def test_the_page_needs_nothing_outside_its_folder(self):
         for tag, ref in PAGE.refs:
@@ -375,6 +386,166 @@ class Failures(unittest.TestCase):
         self.assertIn("\r\x1b[Kvctool-preview: [1/11] reading", text)
         self.assertIn("compressing at 3 bits", text)
         self.assertTrue(text.endswith("\r\x1b[K"), "the line is cleared at the end: %r" % text[-20:])
+
+
+def run_bytes(args, **kwargs):
+    """run_preview with names as bytes and the outputs as bytes."""
+    env = dict(os.environ, PYTHONPATH=options.module_dir)
+    env.pop("VCTOOL_BIN", None)
+    return subprocess.run([sys.executable, PREVIEW, "--vctool", options.vctool] + args, env=env,
+                          capture_output=True, timeout=120, **kwargs)
+
+
+class Names(unittest.TestCase):
+    """File names as the system has them: any bytes but / and NUL."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vctool-preview-names.")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_a_name_that_is_not_utf8_and_holds_markup_is_read_and_shown_as_it_is(self):
+        name = b"take \xff <i>&amp;.wav"
+        shutil.copy(SPEECH, os.path.join(os.fsencode(self.dir), name))
+        run = run_bytes([name], cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        index = os.path.join(os.fsencode(self.dir), b"take \xff <i>&amp;-preview", b"index.html")
+        self.assertEqual(run.stdout, index + b"\n", "the path as the system has it")
+        self.assertEqual(run.stderr, b"")
+        with open(index, encoding="utf-8") as f:
+            page = Page(f.read())
+        shown = "take \ufffd <i>&amp;.wav"
+        self.assertEqual(page.facts["File"], shown)
+        self.assertEqual(page.title, "Preview of " + shown)
+        self.assertEqual(page.facts["Rate"], "22050 Hz")
+
+    def test_a_name_that_is_not_utf8_is_given_back_as_it_is_in_a_failure(self):
+        junk = b"notes \xff.txt"
+        with open(os.path.join(os.fsencode(self.dir), junk), "wb") as f:
+            f.write(b"not a recording\n")
+        for source, line in [(junk, b"vctool-preview: cannot read 'notes \xff.txt': Format not recognised."),
+                             (b"gone \xff.wav", b"vctool-preview: cannot read 'gone \xff.wav': No such file or "
+                                               b"directory")]:
+            with self.subTest(source=source):
+                run = run_bytes([source], cwd=self.dir)
+                self.assertEqual((run.returncode, run.stdout), (1, b""))
+                self.assertTrue(run.stderr.startswith(line), run.stderr)
+                self.assertEqual(run.stderr.count(b"\n"), 1, run.stderr)
+        self.assertEqual(os.listdir(os.fsencode(self.dir)), [junk])
+
+
+class Interruptions(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vctool-preview-stop.")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_ctrl_c_at_any_moment_ends_quietly_with_130_and_leaves_nothing(self):
+        env = dict(os.environ, PYTHONPATH=options.module_dir)
+        stopped = 0
+        for tenths in range(1, 13):  # the modules load during the first few tenths
+            with self.subTest(seconds=tenths / 10):
+                proc = subprocess.Popen([sys.executable, PREVIEW, "--vctool", options.vctool, SPEECH, "-o", "out"],
+                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                time.sleep(tenths / 10)
+                if proc.poll() is None:
+                    proc.send_signal(signal.SIGINT)
+                out, err = proc.communicate(timeout=120)
+                if proc.returncode == 0:  # it was done before the signal came
+                    shutil.rmtree(os.path.join(self.dir, "out"))
+                    continue
+                stopped += 1
+                self.assertEqual((proc.returncode, out, err.decode(errors="replace")), (130, b"", ""))
+                self.assertEqual(os.listdir(self.dir), [], "no folder, not even a hidden one")
+        self.assertGreater(stopped, 2)
+
+
+class AFullDisk(unittest.TestCase):
+    """Runs into a small tmpfs (skipped where this machine forbids mounts)."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vctool-preview-full.")
+        self.disk = os.path.join(self.dir, "disk")
+        os.mkdir(self.disk)
+
+    def tearDown(self):
+        subprocess.run(["umount", self.disk], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def mount(self, size):
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", self.disk],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + done.stderr.strip())
+
+    def test_every_write_that_finds_the_disk_full_gives_the_reason(self):
+        if RUN.returncode != 0:
+            raise AssertionError("vctool-preview failed: " + RUN.stderr)
+        need = sum(os.path.getsize(os.path.join(FOLDER, n)) for n in os.listdir(FOLDER))
+        seen = []
+        for percent in (3, 10, 20, 35, 50, 65, 80, 93, 98):
+            with self.subTest(percent=percent):
+                self.mount(need * percent // 100 // 4096 * 4096 + 4096)
+                try:
+                    run = run_preview([SPEECH, "-o", os.path.join(self.disk, "out")])
+                    self.assertEqual((run.returncode, run.stdout), (1, ""), run.stderr)
+                    self.assertRegex(run.stderr, r"^vctool-preview: .*No space left on device.*\n$")
+                    self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                    self.assertEqual(os.listdir(self.disk), [], "nothing left behind")
+                    seen.append(run.stderr)
+                finally:
+                    subprocess.run(["umount", self.disk], check=True)
+        # Both the program's own writes and those of vctool were reached.
+        self.assertTrue(any("failed: Error --" in line for line in seen), seen)
+        self.assertTrue(any("failed: Error --" not in line for line in seen), seen)
+
+
+class ALongRecording(unittest.TestCase):
+    """150 s of a tone that swells to its loudest at 50 s: longer than the
+    stretch the spectrograms show."""
+
+    @classmethod
+    def setUpClass(cls):
+        import numpy as np
+        cls.dir = tempfile.mkdtemp(prefix="vctool-preview-long.")
+        t = np.arange(150 * 7200) / 7200
+        envelope = 1 - np.abs(t - 50) / 100
+        cls.samples = np.round(20000 * envelope * np.sin(2 * np.pi * 300 * t)).astype(np.int16)
+        cls.path = os.path.join(cls.dir, "swell.wav")
+        with wave.open(cls.path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(7200)
+            w.writeframes(cls.samples.astype("<i2").tobytes())
+        cls.made = run_preview([cls.path, "-o", os.path.join(cls.dir, "out")])
+        if cls.made.returncode != 0:
+            raise AssertionError("vctool-preview failed: " + cls.made.stderr)
+        with open(os.path.join(cls.dir, "out", "index.html"), encoding="utf-8") as f:
+            cls.page = Page(f.read())
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def test_the_spectrograms_show_the_loudest_minute_and_the_page_says_so(self):
+        self.assertEqual(self.page.spectrograms,
+                         "The spectrograms show the loudest 60 s of the recording, from 0:20.0 to 1:20.0 of "
+                         "2:30.0; the figures in the table are over the whole recording.")
+
+    def test_the_figures_are_over_the_whole_recording(self):
+        import numpy as np
+        sys.path.insert(0, options.module_dir)
+        import vctool
+        rows = {r["data-version"]: r for r in self.page.rows}
+        for bits in (2, 3, 4):
+            decoded = vctool.decode(vctool.encode(self.samples, bits), bits).astype(np.float64)
+            reference = self.samples[:len(decoded)].astype(np.float64)
+            snr = 10 * np.log10(np.sum(reference ** 2) / np.sum((reference - decoded) ** 2))
+            self.assertAlmostEqual(float(rows["%dbit" % bits]["data-snr"]), snr, places=6, msg=bits)
+        with wave.open(os.path.join(self.dir, "out", "decoded-3bit.wav")) as w:
+            self.assertEqual(w.getnframes(), len(vctool.resample(decoded.astype(np.int16), "7200>22050")))
 
 
 def find_chromium():
