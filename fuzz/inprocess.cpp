@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "codec/state.h"
 #include "driver/operations.h"
 
 namespace fuzz_support {
@@ -82,11 +81,7 @@ int RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // The codec's coefficients carry over from run to run of one process; each
-  // run here starts as the program does.
-  gCodec = CodecState{};
-  gCodec.SLCALLBACK = SLDUMMY;
-  return VctoolMain(static_cast<int>(copies.size()), argv.data());
+  return VctoolMain(static_cast<int>(copies.size()), argv.data(), FilterVariant::kLong);
 }
 
 int LowestFreeDescriptor() {
