@@ -41,8 +41,10 @@ void InstallStopSignals() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
-  // A closed pipe shows as a failed write, not as the end of the process.
+  // A closed pipe, or a file past the size limit, shows as a failed write
+  // (whose output is then removed), not as the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int StopSignal() { return gStop; }
