@@ -3,10 +3,11 @@
 in it, the page's figures against tests/speech_quality.txt, its failures,
 and the page in a real browser (headless Chromium).
 
-    preview_test.py --module-dir DIR --vctool PROGRAM [unittest options]
+    preview_test.py --module-dir DIR --vctool PROGRAM [--program SCRIPT] [unittest options]
 
-DIR holds the vctool Python module. The browser is $VCTOOL_CHROMIUM or the
-first chromium on PATH; without one the browser tests are skipped.
+DIR holds the vctool Python package; SCRIPT is the console script
+vctool-preview, for what only it can show. The browser is $VCTOOL_CHROMIUM
+or the first chromium on PATH; without one the browser tests are skipped.
 """
 import argparse
 import html.parser
@@ -23,7 +24,8 @@ import unittest
 import wave
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PREVIEW = os.path.join(ROOT, "preview", "vctool-preview")
+# The package's vctool.preview, run as its console script runs it.
+PREVIEW = ["-m", "vctool.preview"]
 SPEECH = os.path.join(ROOT, "data", "speech22050.wav")
 QUALITY = os.path.join(ROOT, "tests", "speech_quality.txt")
 
@@ -45,7 +47,7 @@ def run_preview(args, env=None, **kwargs):
     full_env = dict(os.environ, PYTHONPATH=options.module_dir)
     full_env.pop("VCTOOL_BIN", None)
     full_env.update(env or {})
-    return subprocess.run([sys.executable, PREVIEW, "--vctool", options.vctool] + args, env=full_env,
+    return subprocess.run([sys.executable, *PREVIEW, "--vctool", options.vctool] + args, env=full_env,
                           capture_output=True, text=True, timeout=120, **kwargs)
 
 
@@ -366,7 +368,7 @@ class Failures(unittest.TestCase):
     def test_a_progress_line_goes_to_a_terminal(self):
         controller, terminal = pty.openpty()
         env = dict(os.environ, PYTHONPATH=options.module_dir)
-        proc = subprocess.Popen([sys.executable, PREVIEW, "--vctool", options.vctool, SPEECH, "-o", "out"],
+        proc = subprocess.Popen([sys.executable, *PREVIEW, "--vctool", options.vctool, SPEECH, "-o", "out"],
                                 cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=terminal)
         os.close(terminal)
         seen = b""
@@ -392,7 +394,7 @@ def run_bytes(args, **kwargs):
     """run_preview with names as bytes and the outputs as bytes."""
     env = dict(os.environ, PYTHONPATH=options.module_dir)
     env.pop("VCTOOL_BIN", None)
-    return subprocess.run([sys.executable, PREVIEW, "--vctool", options.vctool] + args, env=env,
+    return subprocess.run([sys.executable, *PREVIEW, "--vctool", options.vctool] + args, env=env,
                           capture_output=True, timeout=120, **kwargs)
 
 
@@ -443,11 +445,16 @@ class Interruptions(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def test_ctrl_c_at_any_moment_ends_quietly_with_130_and_leaves_nothing(self):
+        """Through the console script, as people run it: python3 -m loads
+        the vctool package before any of the preview's code runs."""
+        if not options.program or not os.path.isfile(options.program):
+            self.skipTest("no console script (--program)")
+        command = [sys.executable, options.program]
         env = dict(os.environ, PYTHONPATH=options.module_dir)
         stopped = 0
         for tenths in range(1, 13):  # the modules load during the first few tenths
             with self.subTest(seconds=tenths / 10):
-                proc = subprocess.Popen([sys.executable, PREVIEW, "--vctool", options.vctool, SPEECH, "-o", "out"],
+                proc = subprocess.Popen(command + ["--vctool", options.vctool, SPEECH, "-o", "out"],
                                         cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 time.sleep(tenths / 10)
                 if proc.poll() is None:
@@ -621,7 +628,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--module-dir", required=True)
     parser.add_argument("--vctool", required=True)
+    parser.add_argument("--program", help="the console script vctool-preview")
     ours, rest = parser.parse_known_args()
     options.module_dir = os.path.abspath(ours.module_dir)
     options.vctool = os.path.abspath(ours.vctool)
+    options.program = ours.program and os.path.abspath(ours.program)
     unittest.main(argv=[sys.argv[0]] + rest)

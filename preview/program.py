@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """vctool-preview RECORDING [-o FOLDER]
 
 Makes the prompts of a recording at 2, 3 and 4 bits per sample and a page
@@ -12,24 +11,17 @@ The reference is the recording as the encoder sees it from any recording
 recording, the reference and every version go through in blocks, so memory
 stays the same however long the recording is.
 """
+import argparse
+import errno
+import os
+import shutil
+import signal
 import sys
+import tempfile
 
-try:  # Ctrl+C at any moment of the start-up ends quietly
-    import argparse
-    import errno
-    import os
-    import shutil
-    import signal
-    import tempfile
-except KeyboardInterrupt:
-    sys.exit(130)
-
-HERE = os.path.dirname(os.path.realpath(__file__))
-# This program's modules lie beside it in the source tree and under
-# share/vctool-preview once installed; the vctool module, when it is not on
-# Python's path, where an installation beside this program puts it.
-sys.path[:0] = [HERE, os.path.join(HERE, os.pardir, "share", "vctool-preview")]
-sys.path.append(os.path.join(HERE, os.pardir, "lib", "python%d.%d" % sys.version_info[:2], "site-packages"))
+# The command that runs this (the console script vctool-preview): the
+# vctool program is looked for beside it.
+HERE = os.path.dirname(os.path.realpath(sys.argv[0]))
 
 BITS = (2, 3, 4)
 REFERENCE_RATE = 7200
@@ -69,21 +61,15 @@ class Progress:
 
 def load_modules():
     """numpy, matplotlib and this program's modules, loaded once the command
-    line has been read; and the vctool module."""
+    line has been read; and the vctool package."""
     global np, figures, measures, page, prompts
     try:
         import numpy as np
 
-        import figures
-        import measures
-        import page
-        import prompts
+        from . import figures, measures, page, prompts
     except ImportError as e:
         raise Failure("%s; it needs numpy and matplotlib (Debian python3-numpy, python3-matplotlib)" % e)
-    try:
-        import vctool
-    except ImportError as e:
-        raise Failure("cannot load the vctool Python module (%s); set PYTHONPATH to its folder" % e)
+    import vctool
     return vctool
 
 
@@ -483,7 +469,17 @@ def parse(argv):
     return parser.parse_args(argv)
 
 
-def main(argv):
+def main(argv=None):
+    """The console script vctool-preview; argv defaults to the command line's.
+    Ctrl+C at any moment ends quietly with 130."""
+    try:
+        return run(sys.argv[1:] if argv is None else argv)
+    except KeyboardInterrupt:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        return 130
+
+
+def run(argv):
     # Names are bytes to the system: those that are not UTF-8 go out as they came in.
     for stream in (sys.stdout, sys.stderr):
         if hasattr(stream, "reconfigure"):
@@ -503,11 +499,3 @@ def main(argv):
     progress.clear()
     print(index)
     return 0
-
-
-if __name__ == "__main__":
-    try:
-        sys.exit(main(sys.argv[1:]))
-    except KeyboardInterrupt:
-        signal.signal(signal.SIGINT, signal.SIG_IGN)
-        sys.exit(130)
