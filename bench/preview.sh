@@ -7,13 +7,14 @@
 #   bench/preview.sh [build-folder]              (default: build)
 #   LENGTHS="1800 3600 7200" bench/preview.sh    (seconds of audio)
 #
-# The build folder holds vctool and the Python module (python/). Needs sox
-# and /usr/bin/time. Not run by CI.
+# The build folder holds vctool and the Python package (python/), whose
+# vctool.preview runs under $PYTHON (default python3). Needs sox and
+# /usr/bin/time. Not run by CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 lengths=${LENGTHS:-1800 3600}
-preview=${VCTOOL_PREVIEW:-$root/preview/vctool-preview}
+python=${PYTHON:-python3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/vctool-bench-preview.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -24,7 +25,7 @@ command -v sox >/dev/null || { echo "needs sox"; exit 1; }
 speech=$root/data/speech22050.wav
 run() {  # run <label> <recording>
   /usr/bin/time -f "%M %e" -o "$work/t.txt" env PYTHONPATH="$build/python" \
-    "$preview" --vctool "$build/vctool" "$2" -o "$work/out" >/dev/null
+    "$python" -m vctool.preview --vctool "$build/vctool" "$2" -o "$work/out" >/dev/null
   read -r kib seconds < "$work/t.txt"
   printf '%-12s peak RSS %6d MiB   %7.1f s\n' "$1" $(( kib / 1024 )) "$seconds"
   rm -rf "$work/out"
