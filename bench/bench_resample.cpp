@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cycles.h"
 #include "driver/modetables.h"
 #include "resample/converter.h"
 #include "platform/cpu.h"
@@ -44,6 +45,7 @@ void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block)
   HLINTERPINIT();
   size_t at = 0;
   int64_t outputs = 0;
+  const bench_cycles::ThreadCpu cpu;
   for (auto _ : state) {
     if (at + block > src.size()) at = 0;
     outputs += fn(src.data() + at, out.data(), block);
@@ -52,6 +54,7 @@ void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block)
     at += block;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
+  bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * block, cpu);
   state.counters["outputs"] = benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate);
   platform::UseSimdLevel(saved);
 }
