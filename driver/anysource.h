@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "driver/recordingsource.h"
+#include "recording/recordingsource.h"
 #include "driver/streams.h"
 
 class AnySource final : public Source {

@@ -45,6 +45,9 @@ enum class CodeKind : uint8_t {
   X(kSameFile, 750, "Source and destination are the same file", kNone,                                           \
     "'{destination}' is the source file itself: writing it would destroy the source before it is read; "          \
     "name another destination")                                                                                   \
+  X(kSwappedNames, 752, "Destination looks like the source", kNone,                                              \
+    "{reason}: the first bare name is the destination, and writing it would destroy '{destination}'; "           \
+    "name the files with -s/-d, or swap them")                                                                    \
   X(kSourceRead, 758, "Read", kSystem, "cannot read source '{source}': {reason}")                                 \
   X(kSourceVoiceRead, 775, "VF_ReadVoice", kSystem, "cannot read source '{source}': {reason}")                    \
   X(kSourceVoiceClose, 787, "VF_CloseVoice", kVoice, "cannot close source '{source}': {reason}")                  \

@@ -1,6 +1,7 @@
 #include "driver/explain.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,12 +44,10 @@ std::string CategoryText(uint16_t category) {
   return text;
 }
 
-std::string CompressionText(const VoiceFile& voice) {
-  return std::string(voice.Compression, strnlen(voice.Compression, sizeof voice.Compression));
-}
+std::string CompressionText(const VoiceFile& voice) { return EscapedText(voice.Compression, sizeof voice.Compression); }
 
 bool IsOwnCompression(const VoiceFile& voice) {
-  const std::string id = CompressionText(voice);
+  const std::string id(voice.Compression, strnlen(voice.Compression, sizeof voice.Compression));
   return id == "HALVERON;ADPCM;8" || id == "Halveron ADPCM 1991;8";
 }
 
@@ -119,12 +118,7 @@ std::string RefusalText(int16_t operation, const VoiceFile& voice, const std::st
 }
 
 std::string UnreadableFormatText(int16_t operation, const VoiceFile& voice, const std::string& name) {
-  std::string found;
-  if (voice.FormatCategory == RIF_CATEGORY_PCM || voice.FormatCategory == RIF_CATEGORY_ADPCM) {
-    found = "its format chunk is too short for " + CategoryText(voice.FormatCategory);
-  } else {
-    found = "it is in " + DescribeVoice(voice) + ", which this program does not read";
-  }
+  const std::string found = "it is in " + DescribeVoice(voice) + ", which this program does not read";
   if (operation == kOpTestPattern0 || operation == kOpTestPattern1) return found;
   return found + "; " + Needs(operation) + " (" + Fix(operation, voice, name) + ")";
 }
@@ -158,6 +152,23 @@ std::string NotWaveWarning(int16_t operation, const std::string& name) {
   }
   return Quoted(name) + " is named like a WAV file but holds no RIFF WAVE header, so it is read as raw " +
          (operation == kOpDecompress ? "REZ words" : "samples");
+}
+
+std::string EscapedText(const char* text, size_t size) {
+  std::string shown;
+  for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    }
+  }
+  return shown;
 }
 
 std::string ShellWord(const std::string& name) {

@@ -15,8 +15,8 @@ std::string DescribeVoice(const VoiceFile& voice);
 // The sentence for a RIFF source that does not fit the operation: found,
 // needed, and what to do instead.
 std::string RefusalText(int16_t operation, const VoiceFile& voice, const std::string& name);
-// The reason given for a WAVE source the library does not read (a format
-// other than PCM and compressed data, or a format chunk too short).
+// The reason given for a WAVE source the library does not read: a format
+// other than PCM and compressed data.
 std::string UnreadableFormatText(int16_t operation, const VoiceFile& voice, const std::string& name);
 
 // The warning for a PCM source the operation takes but at another rate
@@ -26,6 +26,11 @@ std::string RateWarning(int16_t operation, const VoiceFile& voice, const std::st
 // The warning for a source named like a WAV file that holds no RIFF WAVE
 // header, or empty when its name says nothing of the kind.
 std::string NotWaveWarning(int16_t operation, const std::string& name);
+
+// A text read from a file as a terminal may show it: printable ASCII as it
+// stands, a backslash doubled, every other byte as \xHH. Ends at the first
+// zero byte or after size bytes.
+std::string EscapedText(const char* text, size_t size);
 
 // A name as a shell takes it: as it stands when it holds nothing special,
 // else in single quotes.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "driver/explain.h"
 #include "driver/modetables.h"
 #include "driver/report.h"
 #include "driver/settings.h"
@@ -36,6 +37,27 @@ std::string FourCC(uint32_t code) {
     text += (c >= 32 && c < 127) ? c : '?';
   }
   return text;
+}
+
+// The format record as the library prints it, with a compression text that
+// holds anything a terminal would act on shown escaped.
+void PrintFormatRecord(const VoiceFile& voice, const char* title) {
+  const std::string shown = EscapedText(voice.Compression, sizeof voice.Compression);
+  if (voice.FormatCategory != RIF_CATEGORY_ADPCM ||
+      shown == std::string(voice.Compression, strnlen(voice.Compression, sizeof voice.Compression))) {
+    PrintFormatSubchunk(&voice, title);
+    return;
+  }
+  const size_t titleLength = std::strlen(title);
+  std::printf("%s\n%s\n", title, std::string(titleLength, '-').c_str());
+  std::printf("Format Category:    %d\n", static_cast<int16_t>(voice.FormatCategory));
+  std::printf("No. of Channels:    %d\n", static_cast<int16_t>(voice.Channels));
+  std::printf("Sample Rate:        %u\n", static_cast<unsigned>(voice.SampleRate));
+  std::printf("Avg. Bytes/Sec:     %u\n", static_cast<unsigned>(voice.AvgBytesPerSec));
+  std::printf("Block Alignment:    %d\n", static_cast<int16_t>(voice.BlockAlignment));
+  std::printf("No. of Bits/Sample: %d\n", static_cast<int16_t>(voice.BitsPerSample));
+  std::printf("Silence Deletion:   %d\n", static_cast<int16_t>(voice.SilenceDeletion));
+  std::printf("Compression:        %s\n\n", shown.c_str());
 }
 
 // The play time of a voice file's data, when its data chunk lies within the
@@ -127,7 +149,7 @@ int DescribeFile(const std::string& name) {
   const uint16_t status = VF_AttachVoice(&voice, handle, RIF_OPEN_READ);
   const std::string title = "Format of " + name;
   if (status == RIF_OK) {
-    PrintFormatSubchunk(&voice, title.c_str());
+    PrintFormatRecord(voice, title.c_str());
     PrintPlayTime(voice, size);
     VF_CloseVoice(&voice);
   } else {
@@ -135,7 +157,7 @@ int DescribeFile(const std::string& name) {
                 static_cast<int16_t>(status));
     // The fields read before the reader gave up.
     if (status == RIF_ERR_UNSUPPORTED) {
-      PrintFormatSubchunk(&voice, title.c_str());
+      PrintFormatRecord(voice, title.c_str());
       if (voice.FormatCategory != RIF_CATEGORY_PCM && voice.FormatCategory != RIF_CATEGORY_ADPCM) std::printf("\n");
     }
   }
@@ -152,7 +174,7 @@ int DescribeFiles(const std::vector<std::string>& names) {
   int status = 0;
   for (const std::string& name : names) {
     if (DescribeFile(name) != 0) status = 1;
-    std::fflush(stdout);
+    FlushStandardOutput();
   }
   return status;
 }

@@ -1,10 +1,12 @@
 #include "driver/report.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 bool gErrorReported = false;
+int gStdoutError = 0;  // why standard output failed first, -1 for no reason given
 bool gQuietNotes = false;
 std::FILE* gConsole = nullptr;  // nullptr: standard output
 std::string gSource;
@@ -36,7 +38,7 @@ std::string Fill(const char* pattern, const std::string& reason, const std::stri
 
 std::string DefaultReason(const ErrorSite& site, int code) {
   switch (site.code) {
-    case CodeKind::kSystem: return code != 0 ? std::strerror(code) : "the system gave no reason";
+    case CodeKind::kSystem: return code != 0 ? SystemReason(code) : "the system gave no reason";
     case CodeKind::kVoice: return StatusText(static_cast<uint16_t>(code));
     case CodeKind::kNone: break;
   }
@@ -78,14 +80,30 @@ std::string StatusText(uint16_t status) {
   return "the RIFF library failed with status " + std::to_string(status);
 }
 
+std::string SystemReason(int error) {
+  // A name that ends with a slash is a folder's even when none exists yet.
+  if (error == EISDIR) return "it is a folder";
+  return std::strerror(error);
+}
+
 std::string VoiceReason(uint16_t status, int systemError) {
-  return systemError != 0 ? std::strerror(systemError) : StatusText(status);
+  return systemError != 0 ? SystemReason(systemError) : StatusText(status);
+}
+
+int FlushStandardOutput() {
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && gStdoutError == 0) gStdoutError = errno != 0 ? errno : -1;
+  return gStdoutError;
 }
 
 void Warn(const std::string& text) {
   // Each explanation comes after the line it explains, also when both
   // streams go to the same place.
-  std::fflush(Console());
+  if (Console() == stdout) {
+    FlushStandardOutput();
+  } else {
+    std::fflush(Console());
+  }
   std::fprintf(stderr, "vctool: %s\n", text.c_str());
 }
 
@@ -99,6 +117,7 @@ bool ErrorReported() { return gErrorReported; }
 
 void ResetErrorReport() {
   gErrorReported = false;
+  gStdoutError = 0;
   gQuietNotes = false;
   gConsole = nullptr;
   gSource.clear();

@@ -28,8 +28,16 @@ int ReportError(const ErrorSite& site, int code = 0, const std::string& reason =
 // The reason of a failed RIFF library call: the system's message when a
 // system error came with it, else the status's meaning.
 std::string VoiceReason(uint16_t status, int systemError);
+// The system's error number in words; a folder where a file was wanted is
+// called one.
+std::string SystemReason(int error);
 // The meaning of a RIFF library status in words.
 std::string StatusText(uint16_t status);
+
+// Flushes standard output. 0 while everything printed there has reached
+// it; else the system's reason for the first failure (-1 when it gave
+// none), kept until the next reset.
+int FlushStandardOutput();
 
 // "vctool: <text>" on standard error, after whatever the console holds.
 void Warn(const std::string& text);

@@ -1,6 +1,8 @@
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "driver/report.h"
 #include "driver/settings.h"
 #include "driver/streams.h"
+#include "driver/swappednames.h"
 #include "driver/voicestreams.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
@@ -18,21 +21,21 @@
 
 namespace {
 
-int RunOperation(const Settings& settings, Source& source, Sink& sink) {
+int RunOperation(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
   switch (settings.CompressionOperation) {
-    case kOpDecompress: return Decompress(settings, source, sink);
+    case kOpDecompress: return Decompress(settings, filters, source, sink);
     case kOpCompress: return Compress(settings, source, sink);
-    case kOpTestPattern0: return TestPattern(settings, source, sink, 40, 7200);
-    case kOpTestPattern1: return TestPattern(settings, source, sink, 60, 7200);
-    default: return Decimate(settings, source, sink);
+    case kOpTestPattern0: return TestPattern(settings, filters, source, sink, 40, 7200);
+    case kOpTestPattern1: return TestPattern(settings, filters, source, sink, 60, 7200);
+    default: return Decimate(settings, filters, source, sink);
   }
 }
 
-void PrintBanner(std::FILE* stream, const char* program) {
+void PrintBanner(std::FILE* stream, const char* program, FilterVariant filters) {
   std::string self = program != nullptr ? program : "vctool";
   for (char& c : self) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::fprintf(stream, "\nRunning %s\n", self.c_str());
-  const uint16_t v = HLVERADPCM();
+  const uint16_t v = filters == FilterVariant::kLong ? kVersionWordLongFilters : kVersionWordShortFilters;
   std::fprintf(stream, "VCTOOL Version Number: %s\n", VCTOOL_VERSION_STRING);
   std::fprintf(stream, "D Version Number: %x.%x%x\n", (v >> 8) & 15, (v >> 4) & 15, v & 15);
 }
@@ -52,31 +55,41 @@ int Finish(int status) {
   return status;
 }
 
+// The end of a run whose one product is what it printed (--help,
+// --version, --info): text that did not reach standard output fails it.
+int FinishPrinted(int status) {
+  if (const int error = FlushStandardOutput(); error != 0) {
+    std::fprintf(stderr, "vctool: write error%s%s\n", error > 0 ? ": " : "", error > 0 ? std::strerror(error) : "");
+    status = 1;
+  }
+  return Finish(status);
+}
+
 }  // namespace
 
-int VctoolMain(int argc, char** argv) {
+int VctoolMain(int argc, char** argv, FilterVariant filters) {
   ResetErrorReport();
   const char* program = argc > 0 ? argv[0] : nullptr;
   CommandLine commandLine = ParseCommandLine(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0));
   if (commandLine.help) {
     Usage(stdout);
     PrintLongOptions(stdout);
-    return Finish(0);
+    return FinishPrinted(0);
   }
   if (commandLine.version) {
-    PrintBanner(stdout, program);
-    return Finish(0);
+    PrintBanner(stdout, program, filters);
+    return FinishPrinted(0);
   }
   if (commandLine.info) {
     for (const std::string& warning : commandLine.warnings) Warn(warning);
-    return Finish(DescribeFiles(commandLine.infoFiles));
+    return FinishPrinted(DescribeFiles(commandLine.infoFiles));
   }
 
   Settings& settings = commandLine.settings;
   // Only data goes to standard output when it is the destination.
   if (!commandLine.usage && IsStandardOutput(settings.DestinationName)) SetConsole(stderr);
   SetQuietNotes(settings.Quiet);
-  if (!settings.Quiet) PrintBanner(Console(), program);
+  if (!settings.Quiet) PrintBanner(Console(), program, filters);
   for (const std::string& warning : commandLine.warnings) Warn(warning);
   if (commandLine.usage) {
     Usage(Console());
@@ -98,6 +111,7 @@ int VctoolMain(int argc, char** argv) {
   } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
     return Finish(1);
   }
+  if (CheckSwappedNames(settings, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
       ReportError(site::kDestinationNotSeekable, 0, *why);
@@ -124,7 +138,7 @@ int VctoolMain(int argc, char** argv) {
   // Standard input that is the source is no keyboard to watch.
   if (!source.UsesStandardInput()) platform::KeyboardBegin();
   platform::StopSignalsBegin();
-  const int result = RunOperation(settings, source, sink);
+  const int result = RunOperation(settings, filters, source, sink);
   platform::KeyboardEnd();
   if (anySource) anySource->ReportClipping();
   const int stopSignal = platform::StopSignal();

@@ -254,6 +254,11 @@ bool NamesStandardInput(const std::string& name) {
   return name == "-" || name == "/dev/stdin" || name == "/dev/fd/0" || name == "/proc/self/fd/0";
 }
 
+bool NamesFolder(const std::string& name) {
+  const std::string last = platform::SplitPath(name).base;
+  return (!name.empty() && name.back() == '/') || last == "." || last == "..";
+}
+
 bool NamesStandardOutput(const std::string& name) {
   return name == "-" || name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
 }
@@ -294,6 +299,7 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
 
   ClassicParse classic(result);
   bool haveDestination = false;
+  int bareSources = 0;  // bare names taken as the source so far
   for (int i = 0; i < count; ++i) {
     const std::string arg = arguments[i];
     if (arg[0] == '?') {
@@ -305,12 +311,19 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
       if (!haveDestination) {
         s.DestinationName = arg;
         haveDestination = true;
+        result.destinationBare = true;
       } else {
+        if (bareSources > 0) {
+          result.warnings.push_back(Quoted(arg) + " replaces " + Quoted(s.SourceName) +
+                                    " as the source: a bare name after the second names the source again");
+        }
         s.SourceName = arg;
+        ++bareSources;
       }
       continue;
     }
     if (IsLongOption(arg)) continue;
+    if (std::tolower(static_cast<unsigned char>(arg[1])) == 'd') result.destinationBare = false;
     classic.Option(arg);
   }
   classic.Finish();
@@ -324,8 +337,10 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
   const OperationInfo& op = kOperations[s.CompressionOperation];
   if (s.SourceName.empty()) s.SourceName = op.defaultSource;
   if (s.DestinationName.empty()) s.DestinationName = op.defaultDestination;
-  // Standard output keeps its name: it has no extension to give.
-  if ((s.RIFFFlag & kRiffDestination) && !NamesStandardOutput(s.DestinationName)) {
+  // Standard output keeps its name: it has no extension to give. So does a
+  // name of a folder, which is refused when it is created.
+  if ((s.RIFFFlag & kRiffDestination) && !NamesStandardOutput(s.DestinationName) &&
+      !NamesFolder(s.DestinationName)) {
     s.DestinationName = platform::ReplaceExtension(s.DestinationName, op.riffExtension);
   }
   return result;

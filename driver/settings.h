@@ -71,6 +71,9 @@ bool IsTestPattern(int16_t operation);
 // Names that stand for the standard streams: "-" and the system's own names.
 bool NamesStandardInput(const std::string& name);
 bool NamesStandardOutput(const std::string& name);
+// Whether a name can only be a folder's, whatever the file system holds: it
+// ends with a slash, or its last part is "." or "..".
+bool NamesFolder(const std::string& name);
 
 struct CommandLine {
   bool usage = false;    // "?" was given: show the help text, run nothing
@@ -78,6 +81,9 @@ struct CommandLine {
   bool version = false;  // --version: the banner, exit 0
   bool info = false;     // --info: describe the files, run nothing
   std::vector<std::string> infoFiles;
+  // The destination's name came from a bare name (the last one that set it
+  // was no -d).
+  bool destinationBare = false;
   // What the parse noticed and people should hear of (each one sentence,
   // without the program's name); the settings are as the classic parse
   // leaves them.

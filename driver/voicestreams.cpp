@@ -26,8 +26,8 @@ bool KnownCompression(const VoiceFile& voice) {
   return false;
 }
 
-// Whether the operation can process what the source holds: compressed data
-// of this codec for decompress, mono 8- or 16-bit PCM for the others.
+}  // namespace
+
 bool FitsOperation(int16_t operation, const VoiceFile& voice) {
   if (operation == kOpDecompress) {
     return voice.FormatCategory == RIF_CATEGORY_ADPCM && voice.Channels == 1 && KnownCompression(voice);
@@ -35,8 +35,6 @@ bool FitsOperation(int16_t operation, const VoiceFile& voice) {
   return voice.FormatCategory == RIF_CATEGORY_PCM && voice.Channels == 1 &&
          (voice.BitsPerSample == 8 || voice.BitsPerSample == 16);
 }
-
-}  // namespace
 
 VoiceSource::~VoiceSource() {
   // A source the test pattern never read stays open until the run ends.

@@ -15,6 +15,10 @@
 // into every new voice file.
 extern const char* const CompressionIdStr[3];
 
+// Whether the operation can process what a RIFF source holds: compressed
+// data of this codec for decompress, mono 8- or 16-bit PCM for the others.
+bool FitsOperation(int16_t operation, const VoiceFile& voice);
+
 // A RIFF voice file opened by the source check, positioned at its data.
 class VoiceSource final : public Source {
  public:

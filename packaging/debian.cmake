@@ -74,8 +74,9 @@ list(JOIN vc_audio_depends ", " vc_audio_depends)
 # ---- vctool: the programs
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME vctool)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION sound)
-# vctool-preview is a Python program, so python3 is a dependency; what it
-# imports (numpy, matplotlib, the vctool module) is only recommended: the
+# vctool-preview is the console script of the Python package's
+# vctool.preview, so python3 is a dependency; what it imports (numpy,
+# matplotlib, the vctool package itself) is only recommended: the
 # codec tools need none of it, a server that only converts prompts should not
 # carry matplotlib, and the preview says which module is missing when one is.
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "python3, ${vc_audio_depends}")
@@ -128,8 +129,9 @@ endif()
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "ADPCM speech codec at 7200 Hz - Python 3 module
 The vctool module encodes and decodes 2-, 3- and 4-bit ADPCM speech at 7200 Hz
 and converts between 7200 Hz and 11025, 14400, 21600, 22050 or 44100 Hz on
-numpy arrays, whole or block by block, and reads any recording as the vctool
-program's --any-source does.")
+numpy arrays, whole or block by block, reads any recording as the vctool
+program's --any-source does, and writes and reads REZ RIFF prompts. It holds
+vctool.preview, the modules of the vctool-preview command.")
 
 set(CPACK_COMPONENTS_ALL Tool Library Development)
 if(TARGET vctool_python)
@@ -161,7 +163,7 @@ endforeach()
 # static library keeps its symbols and loses the debugging sections.
 set(vc_strip_code "")
 foreach(pair vctool:${CMAKE_INSTALL_BINDIR}:Tool vctool-short:${CMAKE_INSTALL_BINDIR}:Tool
-             vctool_shared:${CMAKE_INSTALL_LIBDIR}:Library vctool_python:${VCTOOL_PYTHON_INSTALL_DIR}:Python)
+             vctool_shared:${CMAKE_INSTALL_LIBDIR}:Library)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 target)
   list(GET pair 1 folder)
@@ -189,14 +191,14 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/library/symbol
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fixup.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
 
-# Python leaves compiled copies of vctool-preview's modules beside them when
-# it runs as root; they go when the package goes.
-file(CONFIGURE OUTPUT ${vc_package_docs}/vctool/prerm CONTENT [[
+# Python leaves compiled copies of the package's modules beside them when it
+# runs as root; they go when the package goes.
+file(CONFIGURE OUTPUT ${vc_package_docs}/python/prerm CONTENT [[
 #!/bin/sh
 set -e
-rm -rf @CPACK_PACKAGING_INSTALL_PREFIX@/@CMAKE_INSTALL_DATADIR@/vctool-preview/__pycache__
+find @CPACK_PACKAGING_INSTALL_PREFIX@/lib/python3/dist-packages/vctool -name __pycache__ -type d -prune -exec rm -rf {} +
 ]] @ONLY)
-set(CPACK_DEBIAN_TOOL_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/vctool/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/python/prerm)
 
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")

@@ -10,9 +10,14 @@
 #   tools/install-deps.sh test    and to run the whole test suite: GoogleTest,
 #                                 Google Benchmark (compiled, not run), sox,
 #                                 numpy and matplotlib (the preview page),
+#                                 setuptools, wheel, pip and venv (the
+#                                 Python wheel), dask.distributed (its
+#                                 example),
 #                                 Chromium (the page in a browser), clang with
 #                                 its fuzzer runtime, man, and what builds,
-#                                 checks and installs the Debian packages
+#                                 checks and installs the Debian packages,
+#                                 and the cross compilers for arm64 and
+#                                 armhf with qemu-user, which runs their tests
 #   tools/install-deps.sh bench   and to run the benchmarks: Google Benchmark,
 #                                 sox, ffmpeg, time, bc, strace
 set -euo pipefail
@@ -43,6 +48,12 @@ if [ "$want" = test ]; then
   python_or numpy python3-numpy
   python_or matplotlib python3-matplotlib
   python_or PIL python3-pil
+  # The wheel (built offline, installed into a venv) and the dask example.
+  python_or setuptools python3-setuptools
+  python_or wheel python3-wheel
+  python_or pip python3-pip
+  python_or ensurepip python3-venv
+  python_or distributed python3-distributed
   command_or chromium chromium
   command_or man man-db
   command_or clang++ clang
@@ -53,6 +64,11 @@ if [ "$want" = test ]; then
   command_or lintian lintian
   file_or /usr/share/bash-completion/bash_completion bash-completion
   command_or mmdebstrap mmdebstrap
+  # The library built for arm64 and armhf, its tests run under the emulator.
+  command_or aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+  command_or arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+  command_or qemu-aarch64 qemu-user
+  command_or qemu-arm qemu-user
 fi
 if [ "$want" = bench ]; then
   file_or /usr/include/benchmark/benchmark.h libbenchmark-dev

@@ -1,0 +1,98 @@
+#include "recording/audiolibraries.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+// The build reads both sonames from the libraries it found.
+#if !defined(VCTOOL_SNDFILE_SONAME) || !defined(VCTOOL_SOXR_SONAME)
+#error "VCTOOL_SNDFILE_SONAME and VCTOOL_SOXR_SONAME name the libraries to load"
+#endif
+
+namespace {
+
+struct Loader {
+  std::mutex mutex;
+  const char* sndfileFile = VCTOOL_SNDFILE_SONAME;
+  const char* soxrFile = VCTOOL_SOXR_SONAME;
+  bool tried = false;
+  bool loaded = false;
+  AudioLibraries table{};
+  std::string error;  // why the load failed
+};
+
+Loader& TheLoader() {
+  static Loader loader;
+  return loader;
+}
+
+std::string LoaderError() {
+  const char* text = ::dlerror();
+  return text != nullptr ? text : "unknown error of the dynamic loader";
+}
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function* function, std::string* error) {
+  void* symbol = ::dlsym(library, name);
+  if (symbol == nullptr) {
+    *error = LoaderError();
+    return false;
+  }
+  *function = reinterpret_cast<Function>(symbol);
+  return true;
+}
+
+// The member and the symbol share their name, written once.
+#define VCTOOL_RESOLVE(library, function) Resolve(library, #function, &table->function, error)
+
+bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, std::string* error) {
+  // Every symbol now, so that a library lacking one fails here and not in
+  // the middle of a run. The handles are never closed: the functions are in
+  // use until the process ends.
+  void* sndfile = ::dlopen(sndfileFile, RTLD_NOW | RTLD_LOCAL);
+  if (sndfile == nullptr) {
+    *error = LoaderError();
+    return false;
+  }
+  void* soxr = ::dlopen(soxrFile, RTLD_NOW | RTLD_LOCAL);
+  if (soxr == nullptr) {
+    *error = LoaderError();
+    return false;
+  }
+  return VCTOOL_RESOLVE(sndfile, sf_open_fd) && VCTOOL_RESOLVE(sndfile, sf_close) &&
+         VCTOOL_RESOLVE(sndfile, sf_command) && VCTOOL_RESOLVE(sndfile, sf_error) &&
+         VCTOOL_RESOLVE(sndfile, sf_strerror) && VCTOOL_RESOLVE(sndfile, sf_readf_float) &&
+         VCTOOL_RESOLVE(sndfile, sf_readf_short) && VCTOOL_RESOLVE(soxr, soxr_io_spec) &&
+         VCTOOL_RESOLVE(soxr, soxr_quality_spec) && VCTOOL_RESOLVE(soxr, soxr_runtime_spec) &&
+         VCTOOL_RESOLVE(soxr, soxr_create) && VCTOOL_RESOLVE(soxr, soxr_process) &&
+         VCTOOL_RESOLVE(soxr, soxr_delete);
+}
+
+#undef VCTOOL_RESOLVE
+
+}  // namespace
+
+const AudioLibraries* LoadAudioLibraries(std::string* error) {
+  Loader& loader = TheLoader();
+  const std::lock_guard<std::mutex> lock(loader.mutex);
+  if (!loader.tried) {
+    loader.tried = true;
+    loader.loaded = Load(loader.sndfileFile, loader.soxrFile, &loader.table, &loader.error);
+  }
+  if (!loader.loaded) {
+    *error = loader.error;
+    return nullptr;
+  }
+  return &loader.table;
+}
+
+void SetAudioLibraryFilesForTesting(const char* sndfile, const char* soxr) {
+  Loader& loader = TheLoader();
+  const std::lock_guard<std::mutex> lock(loader.mutex);
+  loader.sndfileFile = sndfile != nullptr ? sndfile : VCTOOL_SNDFILE_SONAME;
+  loader.soxrFile = soxr != nullptr ? soxr : VCTOOL_SOXR_SONAME;
+  loader.tried = false;
+  loader.loaded = false;
+  loader.table = {};
+  loader.error.clear();
+}

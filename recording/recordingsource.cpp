@@ -1,0 +1,251 @@
+#include "recording/recordingsource.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "recording/audiolibraries.h"
+
+namespace {
+
+// Frames per read from the file. The block of interleaved frames is capped in
+// samples, so a recording with many channels reads fewer frames at a time.
+constexpr size_t kBlockFrames = 4096;
+constexpr size_t kBlockSamples = 16384;
+
+std::string FormatName(const AudioLibraries& audio, int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format;
+  if (audio.sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "unknown";
+  return info.name;
+}
+
+// The libraries, or null with *error saying why they could not be loaded.
+const AudioLibraries* Libraries(RecordingError* error) {
+  std::string why;
+  const AudioLibraries* audio = LoadAudioLibraries(&why);
+  if (audio == nullptr) *error = {0, why, true};
+  return audio;
+}
+
+}  // namespace
+
+std::optional<int64_t> RecordingFacts::DurationMs() const {
+  if (!frames || rate <= 0) return std::nullopt;
+  return *frames * 1000 / rate;
+}
+
+// --- RecordingReader --------------------------------------------------------
+
+std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, RecordingError* error) {
+  // The file is opened here rather than by libsndfile so that a missing or
+  // unreadable file is told apart, with its error number, from one that
+  // opened but is no recording.
+  const int fd = path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = {errno, std::strerror(errno)};
+    return nullptr;
+  }
+  const AudioLibraries* audio = Libraries(error);
+  if (audio == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  SF_INFO info{};
+  SNDFILE* file = audio->sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  if (file == nullptr) {
+    *error = {0, audio->sf_strerror(nullptr)};
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<RecordingReader> reader(new RecordingReader);
+  reader->audio_ = audio;
+  reader->file_ = file;
+  reader->fd_ = fd;
+  RecordingFacts& facts = reader->facts_;
+  facts.format = FormatName(*audio, info.format & SF_FORMAT_TYPEMASK);
+  facts.encoding = FormatName(*audio, info.format & SF_FORMAT_SUBMASK);
+  facts.rate = info.samplerate;
+  facts.channels = info.channels;
+  // On a pipe libsndfile reports what the header claims, which for a stream
+  // written without knowing its length is a placeholder.
+  if (info.seekable && info.frames >= 0 && info.frames != SF_COUNT_MAX) facts.frames = info.frames;
+  reader->monoPcm16_ = info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  if (info.channels > 1) {
+    const size_t frames = std::max<size_t>(1, std::min(kBlockFrames, kBlockSamples / info.channels));
+    reader->frames_.resize(frames * static_cast<size_t>(info.channels));
+  }
+  return reader;
+}
+
+RecordingReader::~RecordingReader() {
+  audio_->sf_close(file_);
+  ::close(fd_);
+}
+
+size_t RecordingReader::Finish(int64_t got) {
+  if (got <= 0) {
+    if (audio_->sf_error(file_) != SF_ERR_NO_ERROR && readError_.empty()) readError_ = audio_->sf_strerror(file_);
+    return 0;
+  }
+  framesRead_ += static_cast<uint64_t>(got);
+  return static_cast<size_t>(got);
+}
+
+size_t RecordingReader::ReadMono(float* out, size_t max) {
+  const size_t channels = static_cast<size_t>(facts_.channels);
+  if (channels == 1) return Finish(audio_->sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
+  const size_t want = std::min(max, frames_.size() / channels);
+  const size_t got = Finish(audio_->sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(want)));
+  const float* in = frames_.data();
+  if (channels == 2) {
+    for (size_t i = 0; i < got; ++i) out[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
+    return got;
+  }
+  const float scale = 1.0f / static_cast<float>(channels);
+  for (size_t i = 0; i < got; ++i, in += channels) {
+    float sum = 0.0f;
+    for (size_t c = 0; c < channels; ++c) sum += in[c];
+    out[i] = sum * scale;
+  }
+  return got;
+}
+
+size_t RecordingReader::ReadPcm16(int16_t* out, size_t max) {
+  return Finish(audio_->sf_readf_short(file_, out, static_cast<sf_count_t>(max)));
+}
+
+// --- RateConverter -----------------------------------------------------------
+
+std::unique_ptr<RateConverter> RateConverter::Create(double inputRate, double outputRate, RecordingError* error) {
+  const AudioLibraries* audio = Libraries(error);
+  if (audio == nullptr) return nullptr;
+  const soxr_io_spec_t io = audio->soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = audio->soxr_quality_spec(SOXR_VHQ, 0);
+  const soxr_runtime_spec_t runtime = audio->soxr_runtime_spec(1);  // one thread, like the rest of the tool
+  soxr_error_t failure = nullptr;
+  soxr_t resampler = audio->soxr_create(inputRate, outputRate, 1, &failure, &io, &quality, &runtime);
+  if (resampler == nullptr || failure != nullptr) {
+    *error = {0, soxr_strerror(failure)};
+    audio->soxr_delete(resampler);
+    return nullptr;
+  }
+  std::unique_ptr<RateConverter> converter(new RateConverter);
+  converter->audio_ = audio;
+  converter->soxr_ = resampler;
+  return converter;
+}
+
+RateConverter::~RateConverter() { audio_->soxr_delete(soxr_); }
+
+size_t RateConverter::Process(const float* in, size_t count, size_t* used, float* out, size_t max) {
+  size_t taken = 0;
+  size_t produced = 0;
+  if (!error_.empty()) {
+    if (used != nullptr) *used = 0;
+    return 0;
+  }
+  const soxr_error_t failure = audio_->soxr_process(soxr_, in, in == nullptr ? 0 : count, &taken, out, max, &produced);
+  if (used != nullptr) *used = taken;
+  if (failure != nullptr) {
+    error_ = soxr_strerror(failure);
+    return 0;
+  }
+  return produced;
+}
+
+// --- ConvertToPcm16 ----------------------------------------------------------
+
+// In double, x * 32768 is exact for every float x. Adding 1.5 * 2^52 leaves
+// the sum no bits below the units, so the addition rounds it to an integer
+// (to nearest, ties to even), and taking the constant away again is exact.
+// Beyond 2^51 the result is no longer exact but far past full scale anyway.
+constexpr double kRoundingShift = 6755399441055744.0;
+
+size_t ConvertToPcm16(const float* in, size_t count, int16_t* out) {
+  size_t clipped = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double v = (static_cast<double>(in[i]) * 32768.0 + kRoundingShift) - kRoundingShift;
+    if (v > 32767.0) {
+      out[i] = 32767;
+      ++clipped;
+    } else if (v < -32768.0) {
+      out[i] = -32768;
+      ++clipped;
+    } else if (v == v) {
+      out[i] = static_cast<int16_t>(v);
+    } else {
+      out[i] = 0;  // NaN
+    }
+  }
+  return clipped;
+}
+
+// --- RecordingSource ---------------------------------------------------------
+
+std::unique_ptr<RecordingSource> RecordingSource::Open(const std::string& path, RecordingError* error) {
+  std::unique_ptr<RecordingReader> reader = RecordingReader::Open(path, error);
+  if (!reader) return nullptr;
+  std::unique_ptr<RecordingSource> source(new RecordingSource);
+  if (reader->Facts().rate != kRecordingTargetRate) {
+    source->converter_ = RateConverter::Create(reader->Facts().rate, kRecordingTargetRate, error);
+    if (!source->converter_) return nullptr;
+  }
+  source->asStored_ = reader->IsMonoPcm16() && !source->converter_;
+  if (!source->asStored_) source->mono_.resize(kBlockFrames);
+  if (source->converter_) source->converted_.resize(kBlockFrames);
+  source->reader_ = std::move(reader);
+  return source;
+}
+
+RecordingSource::~RecordingSource() = default;
+
+bool RecordingSource::Refill() {
+  monoUsed_ = 0;
+  monoCount_ = reader_->ReadMono(mono_.data(), mono_.size());
+  return monoCount_ > 0;
+}
+
+size_t RecordingSource::Read(int16_t* out, size_t max) {
+  if (finished_ || max == 0) return 0;
+  if (!converter_) {
+    if (asStored_) {
+      const size_t got = reader_->ReadPcm16(out, max);
+      finished_ = got == 0;
+      return got;
+    }
+    const size_t got = reader_->ReadMono(mono_.data(), std::min(max, mono_.size()));
+    clipped_ += ConvertToPcm16(mono_.data(), got, out);
+    finished_ = got == 0;
+    return got;
+  }
+  size_t produced = 0;
+  while (produced < max) {
+    if (!inputEnded_ && monoUsed_ == monoCount_) inputEnded_ = !Refill();
+    size_t used = 0;
+    const size_t want = std::min(max - produced, converted_.size());
+    const size_t got = converter_->Process(inputEnded_ ? nullptr : mono_.data() + monoUsed_,
+                                           monoCount_ - monoUsed_, &used, converted_.data(), want);
+    monoUsed_ += used;
+    clipped_ += ConvertToPcm16(converted_.data(), got, out + produced);
+    produced += got;
+    if (!converter_->Error().empty() || (inputEnded_ && got == 0)) {
+      finished_ = true;
+      break;
+    }
+  }
+  return produced;
+}
+
+int64_t RecordingSource::DurationMs() const {
+  const int rate = reader_->Facts().rate;
+  return rate > 0 ? static_cast<int64_t>(reader_->FramesRead() * 1000 / static_cast<uint64_t>(rate)) : 0;
+}
+
+const std::string& RecordingSource::ReadError() const {
+  if (!reader_->ReadError().empty() || !converter_) return reader_->ReadError();
+  return converter_->Error();
+}
