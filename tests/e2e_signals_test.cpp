@@ -113,21 +113,25 @@ pid_t Spawn(const TempDir& dir, std::vector<std::string> args, std::vector<std::
             bool ownGroup = false) {
   const std::string output = dir / "stdout.txt";
   const std::string errors = dir / "stderr.txt";
+  const std::string folder = dir.path();
+  // Everything the child needs is made before the fork: the tests run
+  // several at once, and a child of a process with threads must not
+  // allocate before its exec.
+  std::vector<char*> argv;
+  for (std::string& a : prefix) argv.push_back(a.data());
+  argv.push_back(const_cast<char*>(VCTOOL_BIN));
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (ownGroup) ::setpgid(0, 0);
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
+    if (::chdir(folder.c_str()) != 0) ::_exit(125);
     const int null = ::open("/dev/null", O_RDWR);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& a : prefix) argv.push_back(a.data());
-    argv.push_back(const_cast<char*>(VCTOOL_BIN));
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
     ::_exit(126);
   }
