@@ -158,7 +158,7 @@ check "rezenc encodes the bundled recording and rezdec decodes it" bash -c "
   test -s '$scratch/prompts/back.wav'"
 check "bash-completion's folder holds rezenc's and rezdec's" bash -c '
   source /usr/share/bash-completion/completions/rezdec
-  COMP_WORDS=(rezdec --for) COMP_CWORD=1
+  COMP_WORDS=(rezdec --form) COMP_CWORD=1
   _rez 2>/dev/null; [ "${COMPREPLY[*]}" = "--format " ]'
 
 say "--- the library"
