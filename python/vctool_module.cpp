@@ -314,7 +314,10 @@ class Encoder {
     vctool_encoder_destroy(encoder_);
     encoder_ = nullptr;
   }
-  bool Closed() const { return encoder_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Encoder");
+    return encoder_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Encoder");
@@ -422,7 +425,10 @@ class Decoder {
     vctool_decoder_destroy(decoder_);
     decoder_ = nullptr;
   }
-  bool Closed() const { return decoder_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Decoder");
+    return decoder_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Decoder");
@@ -555,7 +561,10 @@ class Converter {
     vctool_converter_destroy(converter_);
     converter_ = nullptr;
   }
-  bool Closed() const { return converter_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Converter");
+    return converter_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Converter");
