@@ -24,6 +24,9 @@ enum class CodeKind : uint8_t {
   X(kDestinationNotSeekable, 532, "RIFF destination cannot seek", kNone,                                          \
     "cannot write a RIFF file to '{destination}': {reason}, and a RIFF file's sizes are filled in at its start "  \
     "once everything is written; leave out -r to write raw data there, or name a file")                           \
+  X(kDestinationLocked, 534, "flock", kSystem,                                                                    \
+    "'{destination}' is being written by another run, which holds a lock on it ({reason}); wait for that run "    \
+    "to end, or name another destination")                                                                        \
   X(kDestinationOpen, 539, "Open", kSystem, "cannot create '{destination}': {reason}")                            \
   X(kDestinationVoiceWrite, 568, "VF_WriteVoice", kNone,                                                          \
     "cannot write to '{destination}': {reason}; it keeps what was written before")                                \
