@@ -7,7 +7,7 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/state.h"
-#include "driver/modetables.h"
+#include "codec/depths.h"
 #include "platform/cpu.h"
 #include "tests/support/signals.h"
 
@@ -42,9 +42,10 @@ void Encode(benchmark::State& state) {
   const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
   std::vector<uint16_t> words(kSamples / d.frame * 3);
   for (auto _ : state) {
-    HLCOMINIT(static_cast<int16_t>(d.bits));
+    CodecState s{};
+    PrepareEncoder(s, static_cast<int16_t>(d.bits));
     uint16_t* w = words.data();
-    for (size_t i = 0; i < kSamples; i += d.frame, w += 3) d.encode(pcm.data() + i, w);
+    for (size_t i = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(s, d.bits, pcm.data() + i, w);
     benchmark::DoNotOptimize(words.data());
     benchmark::ClobberMemory();
   }
@@ -57,16 +58,18 @@ void Decode(benchmark::State& state) {
   // Two spare words so the last group can be passed as three words like
   // everywhere else.
   std::vector<uint16_t> words(kSamples / d.frame * 3 + 2);
-  HLCOMINIT(static_cast<int16_t>(d.bits));
-  for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) d.encode(pcm.data() + i, &words[w]);
+  CodecState encoder{};
+  PrepareEncoder(encoder, static_cast<int16_t>(d.bits));
+  for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(encoder, d.bits, pcm.data() + i, &words[w]);
   std::vector<int16_t> out(kSamples);
   for (auto _ : state) {
-    HLDECOMINIT(0, static_cast<int16_t>(d.bits), SLDUMMY);
+    CodecState s{};
+    PrepareDecoder(s, 0, static_cast<int16_t>(d.bits), SLDUMMY);
     size_t w = 0;
     int16_t* o = out.data();
     const size_t groups = kSamples / d.frame * 3;
     while (w < groups) {
-      const uint32_t r = d.decode(words[w], words[w + 1], words[w + 2], o);
+      const uint32_t r = DecodeGroup(s, d.bits, words[w], words[w + 1], words[w + 2], o);
       o += r >> 16;
       w += r & 0xffff;
     }

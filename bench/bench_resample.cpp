@@ -7,7 +7,7 @@
 // items_per_second counts input samples; the "outputs" counter gives the
 // output rate. On a shared machine run with repetitions and read the best
 // run: the time of the "min" aggregate, the rates of the "max" one, e.g.
-//   bench_d_long --benchmark_filter=BM_[iv] --benchmark_repetitions=7
+//   bench_d_long --benchmark_filter='BM_[0-9]' --benchmark_repetitions=7
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/modetables.h"
+#include "codec/depths.h"
+#include "resample/conversions.h"
 #include "resample/converter.h"
 #include "platform/cpu.h"
 #include "tests/support/signals.h"
@@ -24,7 +25,9 @@
 namespace {
 
 using platform::SimdLevel;
-using RoutineFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
+// The decimators' output block in the program, and its test pattern's block.
+constexpr uint16_t kOutputBlock = 64;
+constexpr uint16_t kPatternBlock = 60;
 
 // A long speech-like stream that the benchmark walks through block by
 // block, so the line sees changing data.
@@ -33,7 +36,7 @@ const std::vector<int16_t>& Source() {
   return samples;
 }
 
-void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block) {
+void Run(benchmark::State& state, const Conversion& c, SimdLevel level, uint16_t block) {
   const SimdLevel saved = platform::SimdLevelInUse();
   if (!platform::UseSimdLevel(level)) {
     state.SkipWithError("level not available on this processor");
@@ -41,12 +44,14 @@ void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block)
   }
   const std::vector<int16_t>& src = Source();
   std::vector<int16_t> out(block * 4 + 8);
-  HLINTERPINIT();
+  const ConverterFn fn = RoutineOf(c, kBuildFilters);
+  ConverterState line{};
+  ResetConverter(line);
   size_t at = 0;
   int64_t outputs = 0;
   for (auto _ : state) {
     if (at + block > src.size()) at = 0;
-    outputs += fn(src.data() + at, out.data(), block);
+    outputs += fn(line, src.data() + at, out.data(), block);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
     at += block;
@@ -56,13 +61,13 @@ void Run(benchmark::State& state, RoutineFn fn, SimdLevel level, uint16_t block)
   platform::UseSimdLevel(saved);
 }
 
-// "i1_7200_14400": the option without its dash and the two rates.
-std::string ConversionName(const RateConversion& c) {
-  return std::string(c.option + 1) + "_" + std::to_string(c.sourceRate) + "_" + std::to_string(c.destinationRate);
+// "7200_14400": the two rates.
+std::string ConversionName(const Conversion& c) {
+  return std::to_string(c.sourceRate) + "_" + std::to_string(c.destinationRate);
 }
 
-std::vector<uint16_t> BlocksOf(const RateConversion& c) {
-  if (c.kind == ConversionKind::kDecimation) return {c.block};
+std::vector<uint16_t> BlocksOf(const Conversion& c) {
+  if (c.down > c.up) return {static_cast<uint16_t>(kOutputBlock * c.down / c.up)};
   std::vector<uint16_t> blocks;
   for (const BitDepth& d : kBitDepths) blocks.push_back(d.codesPerGroup);
   std::sort(blocks.begin(), blocks.end());
@@ -71,13 +76,13 @@ std::vector<uint16_t> BlocksOf(const RateConversion& c) {
 }
 
 const bool kRegistered = [] {
-  for (const RateConversion& c : kRateConversions) {
+  for (const Conversion& c : kConversions) {
     for (SimdLevel level : {SimdLevel::kPortable, SimdLevel::kSse41, SimdLevel::kAvx2}) {
       if (!platform::SimdLevelRuns(level)) continue;
       for (uint16_t block : BlocksOf(c)) {
         const std::string name = "BM_" + ConversionName(c) + "/" + platform::SimdLevelName(level) + "/" + std::to_string(block);
         benchmark::RegisterBenchmark(name.c_str(),
-                                     [fn = c.routine, level, block](benchmark::State& s) { Run(s, fn, level, block); })
+                                     [&c, level, block](benchmark::State& s) { Run(s, c, level, block); })
             ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
             ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
       }

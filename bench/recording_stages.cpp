@@ -13,8 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "codec/encoder.h"
-#include "codec/state.h"
+#include "codec/stream.h"
 #include "recording/recordingsource.h"
 
 namespace {
@@ -34,21 +33,25 @@ long PeakRssKiB() {
 constexpr size_t kBlock = 4096;
 constexpr size_t kFrame = 16;  // samples per 3-bit encoder call
 
-// Encodes whole frames from the front of pending and keeps the rest.
+// The program's encoder at 3 bits: whole frames, the rest held for the next call.
 class Encoder {
  public:
-  Encoder() { HLCOMINIT(3); }
+  Encoder() { StartEncoderStream(stream_, 3); }
   void Add(const int16_t* samples, size_t count) {
-    pending_.insert(pending_.end(), samples, samples + count);
-    size_t at = 0;
-    for (; at + kFrame <= pending_.size(); at += kFrame) words_ += HLCOM3BPS(pending_.data() + at, out_) >> 16;
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+    while (count > 0) {
+      size_t used = 0;
+      size_t written = 0;
+      EncodeStream(stream_, samples, count, &used, out_, sizeof out_ / sizeof out_[0], &written);
+      words_ += written;
+      samples += used;
+      count -= used;
+    }
   }
   uint64_t Words() const { return words_; }
 
  private:
-  std::vector<int16_t> pending_;
-  uint16_t out_[3];
+  EncoderStream stream_{};
+  uint16_t out_[kBlock / kFrame * 3 + 3];
   uint64_t words_ = 0;
 };
 

@@ -18,8 +18,6 @@ int16_t DecodeOne(CodecState& s, int16_t M, int16_t L) {
   return s.LASTOUT;
 }
 
-int16_t HLDECOMONE(int16_t M, int16_t L) { return DecodeOne(gCodec, M, L); }
-
 namespace codec_portable {
 
 // Every shift is a constant of the instantiation.
@@ -99,16 +97,4 @@ uint32_t DecodeGroup(CodecState& s, unsigned bitsPerSample, uint16_t word0, uint
     case 3: return DecodeGroupOf<3>(s, word0, word1, word2, out);
     default: return DecodeGroupOf<4>(s, word0, word1, word2, out);
   }
-}
-
-uint32_t HLDECOM2BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out) {
-  return DecodeGroupOf<2>(gCodec, word0, word1, word2, out);
-}
-
-uint32_t HLDECOM3BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out) {
-  return DecodeGroupOf<3>(gCodec, word0, word1, word2, out);
-}
-
-uint32_t HLDECOM4BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out) {
-  return DecodeGroupOf<4>(gCodec, word0, word1, word2, out);
 }

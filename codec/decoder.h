@@ -27,9 +27,3 @@ int16_t DecodeOne(CodecState& s, int16_t M, int16_t L);
 // half. out has room for 24, 16 or 12 samples.
 uint32_t DecodeGroup(CodecState& s, unsigned bitsPerSample, uint16_t word0, uint16_t word1, uint16_t word2,
                      int16_t* out);
-
-// The legacy entry points: the same on the program's state gCodec.
-int16_t HLDECOMONE(int16_t M, int16_t L);
-uint32_t HLDECOM2BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);
-uint32_t HLDECOM3BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);
-uint32_t HLDECOM4BPS(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* out);

@@ -78,10 +78,10 @@ uint32_t EncodeFrame(CodecState& s, unsigned bitsPerSample, const int16_t* in, u
   }
 }
 
-uint16_t HLCOMONE2BPS(int16_t x) { return EncodeOne<2>(gCodec, x); }
-uint16_t HLCOMONE3BPS(int16_t x) { return EncodeOne<3>(gCodec, x); }
-uint16_t HLCOMONE4BPS(int16_t x) { return EncodeOne<4>(gCodec, x); }
-
-uint32_t HLCOM2BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<2>(gCodec, in, out); }
-uint32_t HLCOM3BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<3>(gCodec, in, out); }
-uint32_t HLCOM4BPS(const int16_t* in, uint16_t* out) { return EncodeGroup<4>(gCodec, in, out); }
+uint16_t EncodeSample(CodecState& s, unsigned bitsPerSample, int16_t x) {
+  switch (bitsPerSample) {
+    case 2: return EncodeOne<2>(s, x);
+    case 3: return EncodeOne<3>(s, x);
+    default: return EncodeOne<4>(s, x);
+  }
+}

@@ -10,14 +10,6 @@
 // half, samples consumed in the low half.
 uint32_t EncodeFrame(CodecState& s, unsigned bitsPerSample, const int16_t* in, uint16_t* out);
 
-// The legacy entry points, on the program's state gCodec.
-// Encode one sample; returns its code (0..3, 0..7 or 0..15).
-uint16_t HLCOMONE2BPS(int16_t x);
-uint16_t HLCOMONE3BPS(int16_t x);
-uint16_t HLCOMONE4BPS(int16_t x);
-
-// Encode one frame (24, 16 or 12 samples) into three words. Result: words
-// written (3) in the high half, samples consumed in the low half.
-uint32_t HLCOM2BPS(const int16_t* in, uint16_t* out);
-uint32_t HLCOM3BPS(const int16_t* in, uint16_t* out);
-uint32_t HLCOM4BPS(const int16_t* in, uint16_t* out);
+// Encodes one sample at bitsPerSample bits on s; returns its code (0..3,
+// 0..7 or 0..15).
+uint16_t EncodeSample(CodecState& s, unsigned bitsPerSample, int16_t x);

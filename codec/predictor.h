@@ -24,8 +24,3 @@ int32_t XPZCALC(const CodecState& s, int16_t start);
 void PZPRED(CodecState& s, int16_t dq);
 // Makes sr the newest reconstructed value and dq the newest difference.
 void PushRing(CodecState& s, int16_t sr, int16_t dq);
-
-// The same on the program's state gCodec.
-inline int32_t XPZCALC(int16_t start) { return XPZCALC(gCodec, start); }
-inline void PZPRED(int16_t dq) { PZPRED(gCodec, dq); }
-inline void PushRing(int16_t sr, int16_t dq) { PushRing(gCodec, sr, dq); }

@@ -1,7 +1,5 @@
 #include "codec/state.h"
 
-CodecState gCodec = {{}, {}, 0, 0, 0, 0, 0, 0, 0, SLDUMMY, 0, 0, 0, 0, nullptr, nullptr};
-
 void ResetAdaptation(CodecState& s) {
   s.PZINDEX = 0;
   for (int16_t& h : s.PZHIST) h = 0;
@@ -27,13 +25,5 @@ void PrepareEncoder(CodecState& s, int16_t bitsPerSample) {
   s.COMPRED = 0;
   s.COMCODE = 0;
 }
-
-void HLDECOMRESET() { ResetAdaptation(gCodec); }
-
-void HLDECOMINIT(int16_t enable, int16_t bitsPerSample, SilenceCallbackFn callback) {
-  PrepareDecoder(gCodec, enable, bitsPerSample, callback);
-}
-
-void HLCOMINIT(int16_t bitsPerSample) { PrepareEncoder(gCodec, bitsPerSample); }
 
 void SLDUMMY(uint16_t) {}

@@ -1,9 +1,9 @@
 // The voice codec's state, its constant tables and its set-up.
 //
 // One state serves an encoder or a decoder: the encoder runs the decoder's
-// reconstruction on its own state. The program has one state, gCodec, shared
-// by its encoder and decoder, so its encoding and decoding never interleave;
-// the library gives every encoder and decoder object a state of its own.
+// reconstruction on its own state. Every encoder and decoder, the program's
+// operations and the library's objects alike, has a state of its own
+// (codec/stream.h); only the legacy entry points share one (codec/legacy.h).
 //
 // The codec and the sample-rate converter together are "module D", in a
 // long- and a short-filter variant that differ in the converter's filters and
@@ -55,12 +55,6 @@ struct CodecState {
   void* silenceContext;             // the handler's context, passed back unchanged
 };
 
-// The program's codec state, the one the legacy entry points below work on;
-// all zero at start, callback SLDUMMY. Any number of other states may live
-// beside it: every routine that takes a CodecState touches that state only,
-// so states on different threads never meet.
-extern CodecState gCodec;
-
 // The lowest step, and the step after every reset.
 inline constexpr int16_t STEPMIN = 31;
 // Step limit by bits per sample; entries 0 and 1 are not valid settings.
@@ -102,18 +96,9 @@ inline void ReportSilence(const CodecState& s, uint16_t count) {
   }
 }
 
-// The legacy set-up entry points, on gCodec. None of them clears PZTABLE:
-// the program's coefficients start at zero and carry over every
-// initialisation.
-void HLDECOMRESET();
-void HLDECOMINIT(int16_t enable, int16_t bitsPerSample, SilenceCallbackFn callback);
-void HLCOMINIT(int16_t bitsPerSample);
 // The default silence callback: ignores the count.
 void SLDUMMY(uint16_t count);
 // The codec's version word: 0x151 for the long-filter variant of module D,
-// 0x150 for the short one. The codec itself is the same in both; the word is
-// defined by codec/version.cpp, built once per variant, and a program gets
-// the one of the variant it links.
-uint16_t HLVERADPCM();
+// 0x150 for the short one. The codec itself is the same in both.
 inline constexpr uint16_t kVersionWordLongFilters = 0x151;
 inline constexpr uint16_t kVersionWordShortFilters = 0x150;

@@ -1,7 +1,5 @@
 // Linear samples at 7200 Hz to compressed words.
-#include <cstring>
-
-#include "codec/state.h"
+#include "codec/stream.h"
 #include "driver/blocks.h"
 #include "driver/frame.h"
 #include "driver/modetables.h"
@@ -16,30 +14,23 @@ class CompressOperation final : public Operation {
   CompressOperation(const BitDepth& depth, const SampleForm& input, bool swapOutput)
       : depth_(depth), input_(input), swapOutput_(swapOutput) {}
 
-  void Init() override { HLCOMINIT(static_cast<int16_t>(depth_.bits)); }
+  void Init() override { StartEncoderStream(encoder_, depth_.bits); }
 
+  // Each read asks for what fills ComBuf with codes together with the
+  // samples the encoder holds from the last block.
   BlockResult Block(Source& source, Sink& sink) override {
-    const uint16_t e = carried_;
-    const int32_t n = ReadSamples(source, input_, DecomBuf + e, static_cast<uint16_t>(depth_.sourceBlock - e));
+    const size_t held = encoder_.pending;
+    const int32_t n = ReadSamples(source, input_, DecomBuf, static_cast<uint16_t>(CompressBlock(depth_) - held));
     if (n < 0) return BlockResult::kReadFailed;
-    const uint16_t a = static_cast<uint16_t>(e + n);
-    if (a < depth_.frame) return BlockResult::kExhausted;
+    if (held + static_cast<size_t>(n) < depth_.frame) return BlockResult::kExhausted;
 
-    uint16_t* words = reinterpret_cast<uint16_t*>(ComBuf);
-    uint16_t b = 0;
-    uint16_t w = 0;
-    do {
-      const uint32_t r = depth_.encode(DecomBuf + b, words + w);
-      b = static_cast<uint16_t>(b + (r & 0xffff));
-      w = static_cast<uint16_t>(w + (r >> 16));
-      samples_ += r & 0xffff;
-    } while (b + depth_.frame <= a);
-
-    if (WriteWords(sink, swapOutput_, ComBuf, w) != 0) return BlockResult::kWriteFailed;
+    size_t used = 0;
+    size_t w = 0;
+    EncodeStream(encoder_, reinterpret_cast<const int16_t*>(DecomBuf), static_cast<size_t>(n), &used,
+                 reinterpret_cast<uint16_t*>(ComBuf), kComBufWords, &w);
+    samples_ += w / kGroupWords * depth_.frame;
+    if (WriteWords(sink, swapOutput_, ComBuf, static_cast<uint16_t>(w)) != 0) return BlockResult::kWriteFailed;
     words_ += w;
-
-    carried_ = static_cast<uint16_t>(a - b);
-    if (b < a) std::memmove(DecomBuf, DecomBuf + b, carried_ * sizeof(int16_t));
     return BlockResult::kWritten;
   }
 
@@ -52,11 +43,11 @@ class CompressOperation final : public Operation {
   const BitDepth& depth_;
   SampleForm input_;
   bool swapOutput_;
-  uint16_t carried_ = 0;  // unconsumed samples at the front of DecomBuf
+  EncoderStream encoder_{};  // the run's encoder, and the samples short of a frame it holds
   uint64_t samples_ = 0;  // samples the encoder consumed
   uint64_t words_ = 0;    // words written
   int16_t ComBuf[kComBufWords];      // the block's compressed words
-  int16_t DecomBuf[kDecomBufWords];  // the block's samples, the unconsumed ones carried at the front
+  int16_t DecomBuf[kDecomBufWords];  // the block's samples
 };
 
 }  // namespace

@@ -4,24 +4,30 @@
 #include "driver/modetables.h"
 #include "driver/operations.h"
 #include "driver/report.h"
+#include "resample/stream.h"
 #include "riff/rifdefs.h"
 
 namespace {
 
 class DecimateOperation final : public Operation {
  public:
-  DecimateOperation(const RateConversion& conversion, const SampleForm& input, const OutputForm& output)
-      : conversion_(conversion), input_(input), output_(output) {}
+  DecimateOperation(const RateConversion& conversion, FilterVariant filters, const SampleForm& input,
+                    const OutputForm& output)
+      : conversion_(conversion), filters_(filters), input_(input), output_(output) {}
 
-  void Init() override { HLDECIMINIT(); }
+  void Init() override { StartConverterStream(decimator_, *conversion_.conversion, filters_); }
 
+  // A whole block yields exactly one ComBuf.
   BlockResult Block(Source& source, Sink& sink) override {
     const int32_t a = ReadSamples(source, input_, DecomBuf, conversion_.block);
     if (a < 0) return BlockResult::kReadFailed;
     if (a == 0) return BlockResult::kExhausted;
-    const uint16_t k = conversion_.routine(DecomBuf, ComBuf, static_cast<uint16_t>(a));
+    size_t used = 0;
+    size_t k = 0;
+    ConvertStream(decimator_, DecomBuf, static_cast<size_t>(a), &used, ComBuf, kComBufWords, &k);
     samples_ += k;
-    return WriteSamples(sink, output_, ComBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
+    return WriteSamples(sink, output_, ComBuf, static_cast<uint16_t>(k)) != 0 ? BlockResult::kWriteFailed
+                                                                              : BlockResult::kWritten;
   }
 
   // The output count taken back to the source's play time.
@@ -30,6 +36,8 @@ class DecimateOperation final : public Operation {
 
  private:
   const RateConversion& conversion_;
+  FilterVariant filters_;
+  ConverterStream decimator_{};  // the run's decimator
   SampleForm input_;
   OutputForm output_;
   uint64_t samples_ = 0;             // samples written
@@ -39,10 +47,10 @@ class DecimateOperation final : public Operation {
 
 }  // namespace
 
-int Decimate(const Settings& settings, Source& source, Sink& sink) {
+int Decimate(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
   const RateConversion* conversion = FindDecimation(settings.CompressionOperation);
   if (conversion == nullptr) return ReportError(site::kDecimateSelection);
-  DecimateOperation op(*conversion, SourceSampleForm(settings), DestinationOutputForm(settings));
+  DecimateOperation op(*conversion, filters, SourceSampleForm(settings), DestinationOutputForm(settings));
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : conversion->destinationRate;
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
   return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));

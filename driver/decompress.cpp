@@ -1,60 +1,63 @@
 // Compressed words to linear samples, optionally interpolated.
 #include <cstring>
 
-#include "codec/state.h"
+#include "codec/stream.h"
 #include "driver/blocks.h"
 #include "driver/frame.h"
 #include "driver/modetables.h"
 #include "driver/operations.h"
 #include "driver/report.h"
-#include "resample/converter.h"
+#include "resample/stream.h"
 #include "riff/rifdefs.h"
 
 namespace {
-
-// Handed to the decoder, which starts with silence recognition off and so
-// never calls it.
-void SilenceCallback(uint16_t) {}
 
 // Room the step loop keeps free in DecomBuf before every decoding step.
 constexpr uint16_t kStepReserve = 72;
 
 class DecompressOperation final : public Operation {
  public:
-  DecompressOperation(const BitDepth& depth, const RateConversion* interpolation, bool swapInput,
-                      const OutputForm& output)
-      : depth_(depth), interpolation_(interpolation), swapInput_(swapInput), output_(output) {}
+  DecompressOperation(const BitDepth& depth, const RateConversion* interpolation, FilterVariant filters,
+                      bool swapInput, const OutputForm& output)
+      : depth_(depth), interpolation_(interpolation), filters_(filters), swapInput_(swapInput), output_(output) {}
 
   void Init() override {
-    HLDECOMINIT(0, static_cast<int16_t>(depth_.bits), SilenceCallback);
-    if (interpolation_ != nullptr) HLINTERPINIT();
+    StartDecoderStream(decoder_, depth_.bits);
+    if (interpolation_ != nullptr) StartConverterStream(interpolator_, *interpolation_->conversion, filters_);
   }
 
+  // Each read asks for what fills ComBuf together with the words held from
+  // the last block: those the decoder holds short of a group, and those a
+  // full DecomBuf left unread.
   BlockResult Block(Source& source, Sink& sink) override {
-    const uint16_t e = carried_;
-    uint16_t a = e;
-    if (e < kComBufWords) {
-      const int32_t n = ReadWords(source, swapInput_, ComBuf + e, static_cast<uint16_t>(kComBufWords - e));
+    const size_t held = carried_ + decoder_.pending;
+    size_t a = carried_;
+    if (held < kComBufWords) {
+      const int32_t n = ReadWords(source, swapInput_, ComBuf + carried_, static_cast<uint16_t>(kComBufWords - held));
       if (n < 0) return BlockResult::kReadFailed;
-      a = static_cast<uint16_t>(e + n);
+      a += static_cast<size_t>(n);
     }
-    if (a < kGroupWords) return BlockResult::kExhausted;
+    if (decoder_.pending + a < kGroupWords) return BlockResult::kExhausted;
 
+    // One code group at a time, each interpolated at once.
     const uint16_t* words = reinterpret_cast<const uint16_t*>(ComBuf);
-    const DecodeFn decode = depth_.decode;
-    const ConvertFn interpolate = interpolation_ != nullptr ? interpolation_->routine : nullptr;
-    uint16_t b = 0;
-    uint16_t f = 0;
+    size_t b = 0;
+    size_t f = 0;
     do {
-      const uint32_t r = decode(words[b], words[b + 1], words[b + 2], interpolate ? WorkBuf : DecomBuf + f);
-      b = static_cast<uint16_t>(b + (r & 0xffff));
-      uint16_t k = static_cast<uint16_t>(r >> 16);
-      if (interpolate) k = interpolate(WorkBuf, DecomBuf + f, k);
-      f = static_cast<uint16_t>(f + k);
+      size_t used = 0;
+      size_t k = 0;
+      DecodeStream(decoder_, words + b, a - b, &used, interpolation_ ? WorkBuf : DecomBuf + f, depth_.codesPerGroup,
+                   &k);
+      b += used;
+      if (interpolation_ != nullptr) {
+        size_t taken = 0;
+        ConvertStream(interpolator_, WorkBuf, k, &taken, DecomBuf + f, kDecomBufWords - f, &k);
+      }
+      f += k;
       samples_ += k;
-    } while (b + kGroupWords <= a && f + kStepReserve <= kDecomBufWords);
+    } while (b < a && f + kStepReserve <= kDecomBufWords);
 
-    if (WriteSamples(sink, output_, DecomBuf, f) != 0) return BlockResult::kWriteFailed;
+    if (WriteSamples(sink, output_, DecomBuf, static_cast<uint16_t>(f)) != 0) return BlockResult::kWriteFailed;
 
     carried_ = static_cast<uint16_t>(a - b);
     if (b < a) std::memmove(ComBuf, ComBuf + b, carried_ * sizeof(int16_t));
@@ -71,9 +74,12 @@ class DecompressOperation final : public Operation {
  private:
   const BitDepth& depth_;
   const RateConversion* interpolation_;  // nullptr: none
+  FilterVariant filters_;
   bool swapInput_;
   OutputForm output_;
-  uint16_t carried_ = 0;             // unconsumed words at the front of ComBuf
+  DecoderStream decoder_{};          // the run's decoder, and the words short of a group it holds
+  ConverterStream interpolator_{};   // the run's interpolator, when there is one
+  uint16_t carried_ = 0;             // words a full DecomBuf left at the front of ComBuf
   uint64_t samples_ = 0;             // samples written, after interpolation
   int16_t ComBuf[kComBufWords];      // compressed words, the unconsumed ones carried at the front
   int16_t DecomBuf[kDecomBufWords];  // the block's output samples
@@ -82,12 +88,13 @@ class DecompressOperation final : public Operation {
 
 }  // namespace
 
-int Decompress(const Settings& settings, Source& source, Sink& sink) {
+int Decompress(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
   const BitDepth* depth = FindBitDepth(settings.BitsPerSample);
   if (depth == nullptr) return ReportError(site::kDecompressBits);
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kDecompressInterp);
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
-  DecompressOperation op(*depth, interpolation, settings.SourceByteRevFlag != 0, DestinationOutputForm(settings));
+  DecompressOperation op(*depth, interpolation, filters, settings.SourceByteRevFlag != 0,
+                         DestinationOutputForm(settings));
   // The header declares the rate the samples have, which for -i2 is not the
   // rate the report names.
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate

@@ -118,12 +118,7 @@ std::string RefusalText(int16_t operation, const VoiceFile& voice, const std::st
 }
 
 std::string UnreadableFormatText(int16_t operation, const VoiceFile& voice, const std::string& name) {
-  std::string found;
-  if (voice.FormatCategory == RIF_CATEGORY_PCM || voice.FormatCategory == RIF_CATEGORY_ADPCM) {
-    found = "its format chunk is too short for " + CategoryText(voice.FormatCategory);
-  } else {
-    found = "it is in " + DescribeVoice(voice) + ", which this program does not read";
-  }
+  const std::string found = "it is in " + DescribeVoice(voice) + ", which this program does not read";
   if (operation == kOpTestPattern0 || operation == kOpTestPattern1) return found;
   return found + "; " + Needs(operation) + " (" + Fix(operation, voice, name) + ")";
 }

@@ -15,8 +15,8 @@ std::string DescribeVoice(const VoiceFile& voice);
 // The sentence for a RIFF source that does not fit the operation: found,
 // needed, and what to do instead.
 std::string RefusalText(int16_t operation, const VoiceFile& voice, const std::string& name);
-// The reason given for a WAVE source the library does not read (a format
-// other than PCM and compressed data, or a format chunk too short).
+// The reason given for a WAVE source the library does not read: a format
+// other than PCM and compressed data.
 std::string UnreadableFormatText(int16_t operation, const VoiceFile& voice, const std::string& name);
 
 // The warning for a PCM source the operation takes but at another rate

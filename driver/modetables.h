@@ -1,15 +1,14 @@
-// The driver's facts about bit depths and rate conversions, each named once:
-// the operations, the settings report, the tests, the benchmarks and the
-// table dump all read them from here, and every block size is derived from
-// the driver's buffers and the conversion's ratio.
+// The program's view of the codec's bit depths (codec/depths.h) and of the
+// converter's rate conversions (resample/conversions.h): the options that
+// select them, and the block sizes and play-time factors derived from those
+// tables and the driver's buffers. The operations, the settings report, the
+// tests, the benchmarks and the table dump all read them from here.
 #pragma once
 
 #include <cstdint>
 
-#include "codec/decoder.h"
-#include "codec/encoder.h"
-#include "resample/decimators.h"
-#include "resample/interpolators.h"
+#include "codec/depths.h"
+#include "resample/conversions.h"
 
 // The driver's buffers, in 16-bit words.
 inline constexpr uint16_t kComBufWords = 64;     // compressed words, pattern block, decimator output
@@ -19,46 +18,14 @@ inline constexpr uint16_t kWorkBufWords = 72;    // decoder output waiting for a
 // The test pattern's block: twelve periods of its five-sample tone.
 inline constexpr uint16_t kPatternBlock = 60;
 
-// A code group: three 16-bit words of packed codes.
-inline constexpr uint16_t kGroupWords = 3;
-
-using EncodeFn = uint32_t (*)(const int16_t* samples, uint16_t* words);
-using DecodeFn = uint32_t (*)(uint16_t word0, uint16_t word1, uint16_t word2, int16_t* samples);
-using ConvertFn = uint16_t (*)(const int16_t* source, int16_t* destination, uint16_t count);
-
-struct BitDepth {
-  uint16_t bits;           // bits per code
-  uint16_t codesPerGroup;  // codes in one group of three words
-  uint16_t frame;          // samples one encoder call consumes: one per code of its group
-  EncodeFn encode;
-  DecodeFn decode;
-  uint16_t sourceBlock;    // samples one compress read asks for: as many as would fill ComBuf with codes
-};
-
-constexpr BitDepth MakeBitDepth(uint16_t bits, EncodeFn encode, DecodeFn decode) {
-  const uint16_t codes = static_cast<uint16_t>(kGroupWords * 16 / bits);
-  return {bits, codes, codes, encode, decode, static_cast<uint16_t>(kComBufWords * 16 / bits)};
-}
-
-inline constexpr BitDepth kBitDepths[] = {
-    MakeBitDepth(2, HLCOM2BPS, HLDECOM2BPS),
-    MakeBitDepth(3, HLCOM3BPS, HLDECOM3BPS),
-    MakeBitDepth(4, HLCOM4BPS, HLDECOM4BPS),
-};
-
-// The depth of bits per sample, if the codec has it.
-constexpr const BitDepth* FindBitDepth(int bits) {
-  for (const BitDepth& d : kBitDepths) {
-    if (d.bits == bits) return &d;
-  }
-  return nullptr;
-}
+// Samples one compress read asks for: as many as would fill ComBuf with codes.
+constexpr uint16_t CompressBlock(const BitDepth& d) { return static_cast<uint16_t>(kComBufWords * 16 / d.bits); }
 
 // A full compress block is whole frames and a remainder smaller than one, and
 // its words always fit ComBuf; a decoding step fits WorkBuf.
 constexpr bool BlocksFit() {
   for (const BitDepth& d : kBitDepths) {
-    if (d.sourceBlock / d.frame * kGroupWords > kComBufWords || d.sourceBlock > kDecomBufWords) return false;
+    if (CompressBlock(d) / d.frame * kGroupWords > kComBufWords || CompressBlock(d) > kDecomBufWords) return false;
     if (d.codesPerGroup > kWorkBufWords) return false;
   }
   return true;
@@ -67,11 +34,13 @@ static_assert(BlocksFit());
 
 enum class ConversionKind { kInterpolation, kDecimation };
 
-// A rate conversion: up output samples for every down input samples.
+// A rate conversion as the program selects it: up output samples for every
+// down input samples.
 struct RateConversion {
   ConversionKind kind;
   const char* option;        // the command-line option that selects it
   int16_t code;              // InterpFlag (interpolations) or CompressionOperation (decimations)
+  const Conversion* conversion;  // the converter's facts
   uint16_t sourceRate;       // the rates as the report and the headers name them
   uint16_t destinationRate;
   uint16_t up;
@@ -79,7 +48,6 @@ struct RateConversion {
   // Input samples per call: for a decimator those that yield exactly one
   // ComBuf; for an interpolator the largest decoding step.
   uint16_t block;
-  ConvertFn routine;
 
   // The play time of output samples in milliseconds: the 7200 Hz time of
   // the count taken back through the ratio, truncated at every step.
@@ -87,36 +55,31 @@ struct RateConversion {
   // The rate the output samples really have, which a RIFF destination
   // declares: destinationRate but for -i2, named 21100 Hz and in truth
   // 21600.
-  constexpr uint16_t OutputRate() const { return static_cast<uint16_t>(uint32_t{sourceRate} * up / down); }
+  constexpr uint16_t OutputRate() const { return conversion->OutputRate(); }
 };
 
-constexpr uint16_t LargestDecodingStep() {
-  uint16_t most = 0;
-  for (const BitDepth& d : kBitDepths) most = d.codesPerGroup > most ? d.codesPerGroup : most;
-  return most;
+constexpr RateConversion Interpolation(const char* option, int16_t flag, ConversionId id) {
+  const Conversion& c = ConversionOf(id);
+  return {ConversionKind::kInterpolation, option, flag, &c, c.sourceRate, c.destinationRate, c.up, c.down,
+          LargestGroup()};
 }
 
-constexpr RateConversion Interpolation(const char* option, int16_t flag, uint16_t rate, uint16_t up, uint16_t down,
-                                       ConvertFn routine) {
-  return {ConversionKind::kInterpolation, option, flag, 7200, rate, up, down, LargestDecodingStep(), routine};
-}
-
-constexpr RateConversion Decimation(const char* option, int16_t op, uint16_t from, uint16_t to, uint16_t up,
-                                    uint16_t down, ConvertFn routine) {
-  return {ConversionKind::kDecimation, option, op, from, to, up, down,
-          static_cast<uint16_t>(kComBufWords * down / up), routine};
+constexpr RateConversion Decimation(const char* option, int16_t op, ConversionId id) {
+  const Conversion& c = ConversionOf(id);
+  return {ConversionKind::kDecimation, option, op, &c, c.sourceRate, c.destinationRate, c.up, c.down,
+          static_cast<uint16_t>(kComBufWords * c.down / c.up)};
 }
 
 inline constexpr RateConversion kRateConversions[] = {
-    Interpolation("-i1", 1, 14400, 2, 1, HLINTERPBUF_144),
+    Interpolation("-i1", 1, ConversionId::kInterp14400),
     // Named 21.1 kHz, in truth three samples per input: 21600 Hz.
-    Interpolation("-i2", 2, 21100, 3, 1, HLINTERPBUF_211),
-    Interpolation("-i3", 3, 11025, 49, 32, HLINTERPBUF_11025),
-    Interpolation("-i4", 4, 22050, 49, 16, HLINTERPBUF_22050),
-    Decimation("-v", 4, 11025, 7200, 32, 49, HLDECIMBUF_11025),
-    Decimation("-v1", 5, 22050, 7200, 16, 49, HLDECIMBUF_22050),
-    Decimation("-v2", 6, 22050, 11025, 1, 2, HLDECIMBUFHALF22050),
-    Decimation("-v3", 7, 44100, 11025, 1, 4, HLDECIMBUFQRTR44100),
+    Interpolation("-i2", 2, ConversionId::kInterp21100),
+    Interpolation("-i3", 3, ConversionId::kInterp11025),
+    Interpolation("-i4", 4, ConversionId::kInterp22050),
+    Decimation("-v", 4, ConversionId::kDecim11025),
+    Decimation("-v1", 5, ConversionId::kDecim22050),
+    Decimation("-v2", 6, ConversionId::kDecimHalf),
+    Decimation("-v3", 7, ConversionId::kDecimQuarter),
 };
 
 constexpr const RateConversion* FindConversion(ConversionKind kind, int code) {

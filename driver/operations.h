@@ -7,12 +7,16 @@
 
 #include "driver/settings.h"
 #include "driver/streams.h"
+#include "resample/tables.h"
 
-int Decompress(const Settings& settings, Source& source, Sink& sink);
+// filters: the converter's filter variant, the program's own.
+int Decompress(const Settings& settings, FilterVariant filters, Source& source, Sink& sink);
 int Compress(const Settings& settings, Source& source, Sink& sink);
-int Decimate(const Settings& settings, Source& source, Sink& sink);
+int Decimate(const Settings& settings, FilterVariant filters, Source& source, Sink& sink);
 // Writes seconds x rate samples of the tone; reads no source.
-int TestPattern(const Settings& settings, Source& source, Sink& sink, uint16_t seconds, uint16_t rate);
+int TestPattern(const Settings& settings, FilterVariant filters, Source& source, Sink& sink, uint16_t seconds,
+                uint16_t rate);
 
-// Runs the whole program on the arguments; returns the exit status.
-int VctoolMain(int argc, char** argv);
+// Runs the whole program on the arguments, with the converter's filters of
+// the variant the program is; returns the exit status.
+int VctoolMain(int argc, char** argv, FilterVariant filters);

@@ -21,21 +21,21 @@
 
 namespace {
 
-int RunOperation(const Settings& settings, Source& source, Sink& sink) {
+int RunOperation(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
   switch (settings.CompressionOperation) {
-    case kOpDecompress: return Decompress(settings, source, sink);
+    case kOpDecompress: return Decompress(settings, filters, source, sink);
     case kOpCompress: return Compress(settings, source, sink);
-    case kOpTestPattern0: return TestPattern(settings, source, sink, 40, 7200);
-    case kOpTestPattern1: return TestPattern(settings, source, sink, 60, 7200);
-    default: return Decimate(settings, source, sink);
+    case kOpTestPattern0: return TestPattern(settings, filters, source, sink, 40, 7200);
+    case kOpTestPattern1: return TestPattern(settings, filters, source, sink, 60, 7200);
+    default: return Decimate(settings, filters, source, sink);
   }
 }
 
-void PrintBanner(std::FILE* stream, const char* program) {
+void PrintBanner(std::FILE* stream, const char* program, FilterVariant filters) {
   std::string self = program != nullptr ? program : "vctool";
   for (char& c : self) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::fprintf(stream, "\nRunning %s\n", self.c_str());
-  const uint16_t v = HLVERADPCM();
+  const uint16_t v = filters == FilterVariant::kLong ? kVersionWordLongFilters : kVersionWordShortFilters;
   std::fprintf(stream, "VCTOOL Version Number: %s\n", VCTOOL_VERSION_STRING);
   std::fprintf(stream, "D Version Number: %x.%x%x\n", (v >> 8) & 15, (v >> 4) & 15, v & 15);
 }
@@ -67,7 +67,7 @@ int FinishPrinted(int status) {
 
 }  // namespace
 
-int VctoolMain(int argc, char** argv) {
+int VctoolMain(int argc, char** argv, FilterVariant filters) {
   ResetErrorReport();
   const char* program = argc > 0 ? argv[0] : nullptr;
   CommandLine commandLine = ParseCommandLine(argc > 0 ? argc - 1 : 0, argv + (argc > 0 ? 1 : 0));
@@ -77,7 +77,7 @@ int VctoolMain(int argc, char** argv) {
     return FinishPrinted(0);
   }
   if (commandLine.version) {
-    PrintBanner(stdout, program);
+    PrintBanner(stdout, program, filters);
     return FinishPrinted(0);
   }
   if (commandLine.info) {
@@ -89,7 +89,7 @@ int VctoolMain(int argc, char** argv) {
   // Only data goes to standard output when it is the destination.
   if (!commandLine.usage && IsStandardOutput(settings.DestinationName)) SetConsole(stderr);
   SetQuietNotes(settings.Quiet);
-  if (!settings.Quiet) PrintBanner(Console(), program);
+  if (!settings.Quiet) PrintBanner(Console(), program, filters);
   for (const std::string& warning : commandLine.warnings) Warn(warning);
   if (commandLine.usage) {
     Usage(Console());
@@ -138,7 +138,7 @@ int VctoolMain(int argc, char** argv) {
   // Standard input that is the source is no keyboard to watch.
   if (!source.UsesStandardInput()) platform::KeyboardBegin();
   platform::StopSignalsBegin();
-  const int result = RunOperation(settings, source, sink);
+  const int result = RunOperation(settings, filters, source, sink);
   platform::KeyboardEnd();
   if (anySource) anySource->ReportClipping();
   const int stopSignal = platform::StopSignal();

@@ -6,7 +6,7 @@
 #include "driver/modetables.h"
 #include "driver/operations.h"
 #include "driver/report.h"
-#include "resample/converter.h"
+#include "resample/stream.h"
 #include "riff/rifdefs.h"
 
 namespace {
@@ -18,28 +18,30 @@ static_assert(kPatternBlock % 5 == 0, "whole periods per block");
 
 class TestPatternOperation final : public Operation {
  public:
-  TestPatternOperation(const RateConversion* interpolation, bool unsignedBytes, uint32_t limit)
-      : interpolation_(interpolation), limit_(limit) {
+  TestPatternOperation(const RateConversion* interpolation, FilterVariant filters, bool unsignedBytes,
+                       uint32_t limit)
+      : interpolation_(interpolation), filters_(filters), limit_(limit) {
     output_.unsignedBytes = unsignedBytes;
     for (uint16_t i = 0; i < kPatternBlock; ++i) ComBuf[i] = PatternTab[i % 5];
   }
 
   void Init() override {
-    if (interpolation_ != nullptr) HLINTERPINIT();
+    if (interpolation_ != nullptr) StartConverterStream(interpolator_, *interpolation_->conversion, filters_);
   }
 
   // The limit counts output samples and is tested after each whole block:
   // the first block is always written, and the last may overshoot it.
   BlockResult Block(Source&, Sink& sink) override {
     if (count_ != 0 && count_ >= limit_) return BlockResult::kExhausted;
-    uint16_t k = kPatternBlock;
+    size_t k = kPatternBlock;
     if (interpolation_ != nullptr) {
-      k = interpolation_->routine(ComBuf, DecomBuf, kPatternBlock);
+      size_t used = 0;
+      ConvertStream(interpolator_, ComBuf, kPatternBlock, &used, DecomBuf, kDecomBufWords, &k);
     } else {
       std::memcpy(DecomBuf, ComBuf, kPatternBlock * sizeof(int16_t));
     }
-    count_ += k;
-    return WriteSamples(sink, output_, DecomBuf, k) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
+    count_ += static_cast<uint32_t>(k);
+    return WriteSamples(sink, output_, DecomBuf, static_cast<uint16_t>(k)) != 0 ? BlockResult::kWriteFailed : BlockResult::kWritten;
   }
 
   int64_t PlayTime() const override {
@@ -50,6 +52,8 @@ class TestPatternOperation final : public Operation {
 
  private:
   const RateConversion* interpolation_;  // nullptr: the tone at 7200 Hz
+  FilterVariant filters_;
+  ConverterStream interpolator_{};       // the run's interpolator, when there is one
   OutputForm output_;                    // no byte swap: -u does not apply
   uint32_t limit_;
   uint32_t count_ = 0;               // samples written
@@ -59,10 +63,11 @@ class TestPatternOperation final : public Operation {
 
 }  // namespace
 
-int TestPattern(const Settings& settings, Source& source, Sink& sink, uint16_t seconds, uint16_t rate) {
+int TestPattern(const Settings& settings, FilterVariant filters, Source& source, Sink& sink, uint16_t seconds,
+                uint16_t rate) {
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kTestPatternInterp);
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);
-  TestPatternOperation op(interpolation, settings.SBFlag != 0, static_cast<uint32_t>(seconds) * rate);
+  TestPatternOperation op(interpolation, filters, settings.SBFlag != 0, static_cast<uint32_t>(seconds) * rate);
   const uint16_t destinationRate = settings.SampleRate != 0 ? settings.SampleRate
                                    : interpolation != nullptr ? interpolation->OutputRate()
                                                               : InterpSampleRate[0];

@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
-# Builds the voice-file reading fuzzer and runs it for a while.
-#   fuzz/run.sh [seconds]   (default 60)
-# Exits non-zero when the fuzzer finds a crash, a leak or a hang; the input
-# that caused it is left in the build folder's fuzz-artifacts/.
+# Builds the fuzz targets and runs each for a share of the time.
+#   fuzz/run.sh [seconds] [target...]   (default 80 s over all four)
+# Targets: voice_read (the RIFF library and the file layer beneath it),
+# any_source (a recording through -c --any-source), info (--info of a file
+# and of a pipe), pipe_lookahead (the program reading a pipe that delivers
+# its bytes in pieces). Exits non-zero when a fuzzer finds a crash, a leak or
+# a hang; the input that caused it is left in the build folder's
+# fuzz-artifacts/.
 set -euo pipefail
 
-seconds=${1:-60}
+seconds=${1:-80}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(voice_read any_source info pipe_lookahead)
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${VCTOOL_FUZZ_BUILD:-$root/build-fuzz}
+each=$((seconds / ${#targets[@]}))
+[ "$each" -gt 0 ] || each=1
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVCTOOL_FUZZ=ON -DVCTOOL_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_voice_read -j"$(nproc)"
-
-# New inputs go to a working corpus in the build folder. The repository keeps
-# the hand-made seeds and, as regression inputs, the minimised corpus of a
-# ten-minute run (voice_read_regression).
-work="$build/fuzz-corpus/voice_read"
-artifacts="$build/fuzz-artifacts/"
-mkdir -p "$work" "$artifacts"
+cmake --build "$build" --target "${targets[@]/#/fuzz_}" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
-"$build/fuzz/fuzz_voice_read" -max_total_time="$seconds" -timeout=10 -detect_leaks=1 -print_final_stats=1 \
-  -artifact_prefix="$artifacts" "$work" "$here/corpus/voice_read" "$here/corpus/voice_read_regression"
+for target in "${targets[@]}"; do
+  # New inputs go to a working corpus in the build folder. The repository
+  # keeps the hand-made seeds and, for voice_read, the minimised corpus of a
+  # ten-minute run as regression inputs.
+  work="$build/fuzz-corpus/$target"
+  artifacts="$build/fuzz-artifacts/$target/"
+  mkdir -p "$work" "$artifacts"
+  corpora=("$work" "$here/corpus/$target")
+  [ -d "$here/corpus/${target}_regression" ] && corpora+=("$here/corpus/${target}_regression")
+  echo "--- fuzz_$target for $each s"
+  # Inputs stay small: the whole program runs on each, and a pipe holds them.
+  "$build/fuzz/fuzz_$target" -max_total_time="$each" -max_len=4096 -timeout=10 -detect_leaks=1 \
+    -print_final_stats=1 -artifact_prefix="$artifacts" "${corpora[@]}"
+done

@@ -161,7 +161,7 @@ endforeach()
 # static library keeps its symbols and loses the debugging sections.
 set(vc_strip_code "")
 foreach(pair vctool:${CMAKE_INSTALL_BINDIR}:Tool vctool-short:${CMAKE_INSTALL_BINDIR}:Tool
-             vctool_shared:${CMAKE_INSTALL_LIBDIR}:Library vctool_python:${VCTOOL_PYTHON_INSTALL_DIR}:Python)
+             vctool_shared:${CMAKE_INSTALL_LIBDIR}:Library)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 target)
   list(GET pair 1 folder)
@@ -197,6 +197,13 @@ set -e
 rm -rf @CPACK_PACKAGING_INSTALL_PREFIX@/@CMAKE_INSTALL_DATADIR@/vctool-preview/__pycache__
 ]] @ONLY)
 set(CPACK_DEBIAN_TOOL_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/vctool/prerm)
+# The same for the Python package's modules.
+file(CONFIGURE OUTPUT ${vc_package_docs}/python/prerm CONTENT [[
+#!/bin/sh
+set -e
+find @CPACK_PACKAGING_INSTALL_PREFIX@/lib/python3/dist-packages/vctool -name __pycache__ -type d -prune -exec rm -rf {} +
+]] @ONLY)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/python/prerm)
 
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/")

@@ -1,29 +1,43 @@
-// The Python module vctool: the codec and the converters of the C library on
-// numpy arrays, and the recording source of the program's --any-source.
+// The extension vctool._vctool: the codec and the converters of the C library
+// on numpy arrays, and the recording source of the program's --any-source.
+// The package vctool (python/vctool/) is the public face over it.
 //
 //   encode(samples, bits) -> uint16 words
 //   decode(words, bits) -> int16 samples
-//   resample(samples, conversion, filters="long") -> int16 samples
+//   resample(samples, conversion, filters) -> int16 samples
 //   Encoder(bits), Decoder(bits, silence=None), Converter(conversion,
-//     filters="long"): the same block by block, with process() and reset()
-//   read_recording(path) -> (int16 samples at 7200 Hz, dict of facts)
+//     filters="long"): the same block by block
+//   read_recording(path bytes) -> (int16 samples at 7200 Hz, dict of facts)
 //
-// A conversion is named by its rates, "7200>14400" and so on, as in
-// CONVERSIONS. Errors of the library become ValueError or MemoryError;
-// a recording that cannot be read becomes OSError.
-#include <pybind11/functional.h>
+// Every object locks itself, as CPython's zlib objects do: a call that finds
+// the object busy waits for it with the GIL released, so that concurrent
+// calls on one object run one after the other, each on the state the last
+// one left. The codec and the converters run with the GIL released.
+//
+// Samples are taken only as one-dimensional buffers of 16-bit signed values
+// and words of 16-bit unsigned ones, in any stride; anything else is refused
+// with a TypeError or ValueError that says what was given and how to make
+// it fit.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
+#include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "capi/objects.h"
+#include "codec/state.h"
+#ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
 #include "recording/recordingsource.h"
+#endif
 #include "vctool/version.h"
 #include "vctool/vctool.h"
 
@@ -31,8 +45,11 @@ namespace py = pybind11;
 
 namespace {
 
-using Samples = py::array_t<int16_t, py::array::c_style | py::array::forcecast>;
-using Words = py::array_t<uint16_t, py::array::c_style | py::array::forcecast>;
+using Samples = py::array_t<int16_t>;
+using Words = py::array_t<uint16_t>;
+
+// The layout of the pickled state; a different number is refused.
+constexpr int kStateFormat = 1;
 
 void Check(vctool_status status) {
   if (status == VCTOOL_OK) return;
@@ -40,126 +57,567 @@ void Check(vctool_status status) {
   throw py::value_error(vctool_status_text(status));
 }
 
-// The conversions by the names Python uses for them.
-struct ConversionName {
-  const char* name;
-  vctool_conversion conversion;
-};
-constexpr ConversionName kConversions[] = {
-    {"7200>14400", VCTOOL_7200_TO_14400},  {"7200>21600", VCTOOL_7200_TO_21600},
-    {"7200>11025", VCTOOL_7200_TO_11025},  {"7200>22050", VCTOOL_7200_TO_22050},
-    {"11025>7200", VCTOOL_11025_TO_7200},  {"22050>7200", VCTOOL_22050_TO_7200},
-    {"22050>11025", VCTOOL_22050_TO_11025}, {"44100>11025", VCTOOL_44100_TO_11025},
-};
-
-vctool_conversion ConversionNamed(const std::string& name) {
-  for (const ConversionName& c : kConversions) {
-    if (name == c.name) return c.conversion;
+void CheckBits(const py::object& bits) {
+  if (!py::isinstance<py::int_>(bits) || py::isinstance<py::bool_>(bits)) {
+    throw py::type_error("bits must be the int 2, 3 or 4, not " + std::string(py::str(py::type::of(bits).attr("__name__"))));
   }
-  throw py::value_error("unknown conversion '" + name + "'; see vctool.CONVERSIONS");
 }
 
-vctool_filters FiltersNamed(const std::string& name) {
-  if (name == "long") return VCTOOL_FILTERS_LONG;
-  if (name == "short") return VCTOOL_FILTERS_SHORT;
-  throw py::value_error("filters must be 'long' or 'short', not '" + name + "'");
+int BitsOf(const py::object& bits) {
+  CheckBits(bits);
+  const long long b = bits.cast<long long>();
+  if (b < 2 || b > 4) throw py::value_error("bits must be 2, 3 or 4, not " + std::to_string(b));
+  return static_cast<int>(b);
 }
 
-// A one-dimensional view of an array, so that any shape reads as its
-// samples in order.
-template <typename T>
-const T* Flat(const py::array_t<T, py::array::c_style | py::array::forcecast>& a) {
-  return a.data();
+// ---- Input blocks -------------------------------------------------------------
+
+// What the values of a block are, and what the messages call them.
+struct BlockKind {
+  const char* name;       // "samples", "words"
+  char format;            // struct format letter: 'h' int16, 'H' uint16
+  const char* dtype;      // "int16", "uint16"
+  const char* npDtype;    // "np.int16"
+  const char* leBytes;    // the dtype of little-endian bytes: "<i2"
+  const char* otherHint;  // the fix for the other 16-bit type
+};
+constexpr BlockKind kSamplesKind = {"samples", 'h', "int16", "np.int16", "<i2", "x.view(np.int16)"};
+constexpr BlockKind kWordsKind = {"words", 'H', "uint16", "np.uint16", "<u2", "words.view(np.uint16)"};
+
+std::string TypeName(py::handle obj) { return py::str(py::type::of(obj).attr("__name__")); }
+
+// "float64" for a numpy array, else the buffer's format in struct's letters.
+std::string ElementName(py::handle obj, const Py_buffer& view) {
+  if (py::hasattr(obj, "dtype")) return py::str(obj.attr("dtype"));
+  return TypeName(obj) + " of '" + (view.format ? view.format : "B") + "' items";
 }
 
-// Owns one library object; Process runs the whole block, growing the result
-// to the room the library asks for.
+std::string ShapeText(const Py_buffer& view) {
+  std::string s = "(";
+  for (int i = 0; i < view.ndim; ++i) {
+    if (i > 0) s += ", ";
+    s += std::to_string(view.shape[i]);
+  }
+  return s + (view.ndim == 1 ? ",)" : ")");
+}
+
+// A one-dimensional run of 16-bit values, borrowed from a Python buffer when
+// it lies contiguous in the machine's byte order, else copied.
+class Block {
+ public:
+  Block(py::handle obj, const BlockKind& kind) {
+    if (!PyObject_CheckBuffer(obj.ptr()) || PyUnicode_Check(obj.ptr())) {
+      throw py::type_error(std::string(kind.name) + " must be a 1-D numpy array of " + kind.dtype + ", not " +
+                           TypeName(obj) + "; use np.asarray(x, dtype=" + kind.npDtype + ")");
+    }
+    if (PyObject_GetBuffer(obj.ptr(), &view_, PyBUF_RECORDS_RO) != 0) throw py::error_already_set();
+    held_ = true;
+    CheckType(obj, kind);
+    if (view_.ndim != 1) {
+      std::string text = std::string(kind.name) + " must be 1-D, not of shape " + ShapeText(view_);
+      if (view_.ndim == 0) {
+        text += "; use np.atleast_1d(x)";
+      } else if (view_.ndim == 2 && kind.format == 'h' && view_.shape[1] > 1 && view_.shape[1] <= 16) {
+        text += ", which looks like " + std::to_string(view_.shape[1]) +
+                " channels; mix them to one with x.mean(axis=1).round().astype(np.int16)";
+      } else {
+        text += "; for one channel use x.ravel()";
+      }
+      throw py::value_error(text);
+    }
+    count_ = static_cast<size_t>(view_.shape[0]);
+    const Py_ssize_t stride = view_.strides ? view_.strides[0] : 2;
+    if (stride == 2 && !swapped_) {
+      data_ = view_.buf;
+      return;
+    }
+    copy_.resize(count_);
+    const auto* base = static_cast<const char*>(view_.buf);
+    for (size_t i = 0; i < count_; ++i) {
+      uint16_t v;
+      std::memcpy(&v, base + static_cast<Py_ssize_t>(i) * stride, sizeof v);
+      copy_[i] = swapped_ ? static_cast<uint16_t>(v << 8 | v >> 8) : v;
+    }
+    data_ = copy_.data();
+  }
+  ~Block() {
+    if (held_) PyBuffer_Release(&view_);
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  size_t size() const { return count_; }
+  const int16_t* samples() const { return static_cast<const int16_t*>(data_); }
+  const uint16_t* words() const { return static_cast<const uint16_t*>(data_); }
+
+ private:
+  void CheckType(py::handle obj, const BlockKind& kind) {
+    const char* f = view_.format ? view_.format : "B";
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    // Byte-order marks: native, or named explicitly.
+    if (*f == '@' || *f == '=') {
+      ++f;
+    } else if (*f == '<' || *f == '>' || *f == '!') {
+      swapped_ = (*f == '<') != kLittle;
+      ++f;
+    }
+    if (f[0] == kind.format && f[1] == '\0' && view_.itemsize == 2) return;
+    const std::string given = ElementName(obj, view_);
+    std::string text = std::string(kind.name) + " must be " + kind.dtype + ", not " + given;
+    const char letter = f[0] != '\0' && f[1] == '\0' ? f[0] : '?';
+    if (letter == 'e' || letter == 'f' || letter == 'd' || letter == 'g') {
+      if (kind.format == 'h') {
+        text += "; for floats in [-1, 1] use (x * 32767).round().astype(np.int16)";
+      } else {
+        text += "; words are the encoder's output, use vctool.encode";
+      }
+    } else if (view_.itemsize == 1) {
+      text += "; for 16-bit little-endian " + std::string(kind.name) + " in bytes use np.frombuffer(data, dtype=\"" +
+              kind.leBytes + "\")";
+    } else if (view_.itemsize == 2 && (letter == 'h' || letter == 'H')) {
+      text += std::string("; the same bits as ") + kind.dtype + " are " + kind.otherHint;
+    } else if (kind.format == 'h' && std::strchr("bBhHiIlLqQnN", letter) != nullptr) {
+      text += "; use np.clip(x, -32768, 32767).astype(np.int16)";
+    } else {
+      text += std::string("; use x.astype(") + kind.npDtype + ")";
+    }
+    throw py::type_error(text);
+  }
+
+  Py_buffer view_{};
+  bool held_ = false;
+  bool swapped_ = false;
+  const void* data_ = nullptr;
+  size_t count_ = 0;
+  std::vector<uint16_t> copy_;
+};
+
+// ---- The lock every object carries ---------------------------------------------
+
+class ObjectLock {
+ public:
+  // Taken with the GIL held: at once when the object is free, else waiting
+  // with the GIL released, so that the thread inside can finish.
+  void Acquire(const char* type) {
+    if (mutex_.try_lock()) {
+      owner_.store(std::this_thread::get_id());
+      return;
+    }
+    if (owner_.load() == std::this_thread::get_id()) {
+      throw py::value_error(std::string("the ") + type + " is already running on this thread "
+                            "(a silence callback must not call its own Decoder)");
+    }
+    {
+      py::gil_scoped_release unlocked;
+      mutex_.lock();
+    }
+    owner_.store(std::this_thread::get_id());
+  }
+  void Release() {
+    owner_.store(std::thread::id());
+    mutex_.unlock();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+};
+
+class Locked {
+ public:
+  Locked(ObjectLock& lock, const char* type) : lock_(lock) { lock_.Acquire(type); }
+  ~Locked() { lock_.Release(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  ObjectLock& lock_;
+};
+
+template <typename Array>
+void Shrink(Array& a, size_t n) {
+  if (static_cast<size_t>(a.size()) != n) a.resize({static_cast<py::ssize_t>(n)});
+}
+
+void Expect(bool ok, const char* what) {
+  if (!ok) throw py::value_error(std::string("not a pickled state of this vctool: ") + what);
+}
+
+// The codec state but its callbacks, as plain numbers.
+py::tuple CodecStateTuple(const CodecState& s) {
+  py::list v;
+  for (int16_t c : s.PZTABLE) v.append(c);
+  for (int16_t h : s.PZHIST) v.append(h);
+  for (int x : {int(s.PZINDEX), int(s.STEPSIZE), int(s.STEPMAX), int(s.LASTOUT), int(s.LASTDQ), int(s.SLENABLE),
+                int(s.SLPENDING), int(s.COMSAMPLE), int(s.COMPREV), int(s.COMPRED), int(s.COMCODE)}) {
+    v.append(x);
+  }
+  return py::tuple(v);
+}
+
+int16_t Int16(const py::handle& h) {
+  const long long v = h.cast<long long>();
+  Expect(v >= INT16_MIN && v <= INT16_MAX, "a value out of 16 bits");
+  return static_cast<int16_t>(v);
+}
+
+void RestoreCodecState(CodecState& s, const py::tuple& t, int bits) {
+  Expect(t.size() == 27, "the codec state has the wrong length");
+  for (int i = 0; i < 8; ++i) s.PZTABLE[i] = Int16(t[i]);
+  for (int i = 0; i < 8; ++i) s.PZHIST[i] = Int16(t[8 + i]);
+  const int index = Int16(t[16]);
+  Expect(index >= 0 && index < 8, "ring position");
+  s.PZINDEX = static_cast<uint16_t>(index);
+  s.STEPSIZE = Int16(t[17]);
+  s.STEPMAX = Int16(t[18]);
+  Expect(s.STEPMAX == STEPMAXTAB[bits] && s.STEPSIZE >= STEPMIN && s.STEPSIZE <= s.STEPMAX, "step");
+  s.LASTOUT = Int16(t[19]);
+  s.LASTDQ = Int16(t[20]);
+  const int enable = Int16(t[21]);
+  const int pendingSilence = Int16(t[22]);
+  Expect((enable == 0 || enable == 1) && (pendingSilence == 0 || pendingSilence == 1), "silence flags");
+  s.SLENABLE = static_cast<uint8_t>(enable);
+  s.SLPENDING = static_cast<uint8_t>(pendingSilence);
+  s.COMSAMPLE = Int16(t[23]);
+  s.COMPREV = Int16(t[24]);
+  s.COMPRED = Int16(t[25]);
+  const int code = Int16(t[26]);
+  Expect(code >= 0 && code < (1 << bits), "code");
+  s.COMCODE = static_cast<uint16_t>(code);
+}
+
+// ---- Encoder ------------------------------------------------------------------
+
 class Encoder {
  public:
-  explicit Encoder(int bits) { Check(vctool_encoder_create(bits, &encoder_)); }
+  explicit Encoder(const py::object& bits) : bits_(BitsOf(bits)) { Check(vctool_encoder_create(bits_, &encoder_)); }
   ~Encoder() { vctool_encoder_destroy(encoder_); }
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
-  Words Process(const Samples& samples) {
-    const size_t n = static_cast<size_t>(samples.size());
-    Words words(static_cast<py::ssize_t>(vctool_encoder_output_room(encoder_, n)));
-    size_t used = 0;
-    size_t written = 0;
-    {
-      py::gil_scoped_release unlocked;
-      Check(vctool_encoder_process(encoder_, Flat(samples), n, &used, words.mutable_data(),
-                                   static_cast<size_t>(words.size()), &written));
-    }
-    return words;
+  Words Process(py::handle samples) {
+    Block in(samples, kSamplesKind);
+    Locked locked(lock_, "Encoder");
+    return Run(in);
   }
-  void Reset() { Check(vctool_encoder_reset(encoder_)); }
-  size_t Pending() const { return vctool_encoder_pending(encoder_); }
+  void Reset() {
+    Locked locked(lock_, "Encoder");
+    Check(vctool_encoder_reset(Open()));
+  }
+  size_t Pending() {
+    Locked locked(lock_, "Encoder");
+    return vctool_encoder_pending(Open());
+  }
+  int Bits() const { return bits_; }
+  void Close() {
+    Locked locked(lock_, "Encoder");
+    vctool_encoder_destroy(encoder_);
+    encoder_ = nullptr;
+  }
+  bool Closed() const { return encoder_ == nullptr; }
+
+  py::tuple GetState() {
+    Locked locked(lock_, "Encoder");
+    const vctool_encoder& e = *Open();
+    py::list carry;
+    for (unsigned i = 0; i < e.pending; ++i) carry.append(e.carry[i]);
+    return py::make_tuple(kStateFormat, bits_, CodecStateTuple(e.state), py::tuple(carry));
+  }
+  static std::unique_ptr<Encoder> FromState(const py::tuple& t) {
+    Expect(t.size() == 4 && t[0].cast<int>() == kStateFormat, "Encoder");
+    auto e = std::make_unique<Encoder>(py::reinterpret_borrow<py::object>(t[1]));
+    vctool_encoder& s = *e->encoder_;
+    RestoreCodecState(s.state, t[2].cast<py::tuple>(), e->bits_);
+    const py::tuple carry = t[3].cast<py::tuple>();
+    Expect(carry.size() < s.frame, "samples waiting for a frame");
+    for (size_t i = 0; i < carry.size(); ++i) s.carry[i] = Int16(carry[i]);
+    s.pending = static_cast<unsigned>(carry.size());
+    return e;
+  }
 
  private:
+  vctool_encoder* Open() const {
+    if (encoder_ == nullptr) throw py::value_error("the Encoder is closed");
+    return encoder_;
+  }
+  Words Run(const Block& in) {
+    vctool_encoder* e = Open();
+    const size_t n = in.size();
+    Words words(static_cast<py::ssize_t>(vctool_encoder_output_room(e, n)));
+    uint16_t* out = words.mutable_data();
+    const size_t room = static_cast<size_t>(words.size());
+    size_t used = 0;
+    size_t written = 0;
+    vctool_status status;
+    {
+      py::gil_scoped_release unlocked;
+      status = vctool_encoder_process(e, in.samples(), n, &used, out, room, &written);
+    }
+    Check(status);
+    Shrink(words, written);
+    return words;
+  }
+
+  int bits_;
   vctool_encoder* encoder_ = nullptr;
+  ObjectLock lock_;
 };
+
+// ---- Decoder ------------------------------------------------------------------
 
 class Decoder {
  public:
-  Decoder(int bits, std::function<void(int)> silence) : silence_(std::move(silence)) {
-    Check(vctool_decoder_create(bits, &decoder_));
-    if (silence_) Check(vctool_decoder_recognise_silence(decoder_, 1, &Decoder::OnSilence, this));
+  Decoder(const py::object& bits, py::object silence) : bits_(BitsOf(bits)), silence_(std::move(silence)) {
+    if (!silence_.is_none() && !PyCallable_Check(silence_.ptr())) {
+      throw py::type_error("silence must be a callable taking the count of each silence record, or None, not " +
+                           TypeName(silence_));
+    }
+    Check(vctool_decoder_create(bits_, &decoder_));
+    if (!silence_.is_none()) Check(vctool_decoder_recognise_silence(decoder_, 1, &Decoder::OnSilence, this));
   }
   ~Decoder() { vctool_decoder_destroy(decoder_); }
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  Samples Process(const Words& words) {
-    const size_t n = static_cast<size_t>(words.size());
-    Samples samples(static_cast<py::ssize_t>(vctool_decoder_output_room(decoder_, n)));
+  Samples Process(py::handle words) {
+    Block in(words, kWordsKind);
+    Locked locked(lock_, "Decoder");
+    vctool_decoder* d = Open();
+    const size_t n = in.size();
+    Samples samples(static_cast<py::ssize_t>(vctool_decoder_output_room(d, n)));
+    int16_t* out = samples.mutable_data();
+    const size_t room = static_cast<size_t>(samples.size());
     size_t used = 0;
     size_t written = 0;
-    // The silence callback calls back into Python, so the lock stays.
-    Check(vctool_decoder_process(decoder_, Flat(words), n, &used, samples.mutable_data(),
-                                 static_cast<size_t>(samples.size()), &written));
-    samples.resize({static_cast<py::ssize_t>(written)});
+    vctool_status status;
+    if (silence_.is_none()) {
+      py::gil_scoped_release unlocked;
+      status = vctool_decoder_process(d, in.words(), n, &used, out, room, &written);
+    } else {
+      // The silence callback calls into Python, so the GIL stays; its first
+      // exception is raised once the block is done.
+      status = vctool_decoder_process(d, in.words(), n, &used, out, room, &written);
+      if (callbackError_) {
+        py::error_already_set e = std::move(*callbackError_);
+        callbackError_.reset();
+        throw e;
+      }
+    }
+    Check(status);
+    Shrink(samples, written);
     return samples;
   }
-  void Reset() { Check(vctool_decoder_reset(decoder_)); }
-  size_t Pending() const { return vctool_decoder_pending(decoder_); }
+  void Reset() {
+    Locked locked(lock_, "Decoder");
+    Check(vctool_decoder_reset(Open()));
+  }
+  size_t Pending() {
+    Locked locked(lock_, "Decoder");
+    return vctool_decoder_pending(Open());
+  }
+  int Bits() const { return bits_; }
+  py::object Silence() const { return silence_; }
+  void Close() {
+    Locked locked(lock_, "Decoder");
+    vctool_decoder_destroy(decoder_);
+    decoder_ = nullptr;
+  }
+  bool Closed() const { return decoder_ == nullptr; }
+
+  py::tuple GetState() {
+    Locked locked(lock_, "Decoder");
+    const vctool_decoder& d = *Open();
+    py::list carry;
+    for (unsigned i = 0; i < d.pending; ++i) carry.append(d.carry[i]);
+    return py::make_tuple(kStateFormat, bits_, silence_, CodecStateTuple(d.state), py::tuple(carry));
+  }
+  static std::unique_ptr<Decoder> FromState(const py::tuple& t) {
+    Expect(t.size() == 5 && t[0].cast<int>() == kStateFormat, "Decoder");
+    auto d = std::make_unique<Decoder>(py::reinterpret_borrow<py::object>(t[1]),
+                                       py::reinterpret_borrow<py::object>(t[2]));
+    vctool_decoder& s = *d->decoder_;
+    CodecState state = s.state;
+    RestoreCodecState(state, t[3].cast<py::tuple>(), d->bits_);
+    Expect(state.SLENABLE == s.state.SLENABLE, "silence recognition");
+    s.state = state;
+    const py::tuple carry = t[4].cast<py::tuple>();
+    Expect(carry.size() <= 2, "words waiting for a group");
+    for (size_t i = 0; i < carry.size(); ++i) {
+      const long long w = carry[i].cast<long long>();
+      Expect(w >= 0 && w <= UINT16_MAX, "a word out of 16 bits");
+      s.carry[i] = static_cast<uint16_t>(w);
+    }
+    s.pending = static_cast<unsigned>(carry.size());
+    return d;
+  }
 
  private:
-  static void OnSilence(void* self, uint16_t count) { static_cast<Decoder*>(self)->silence_(count); }
+  vctool_decoder* Open() const {
+    if (decoder_ == nullptr) throw py::value_error("the Decoder is closed");
+    return decoder_;
+  }
+  static void OnSilence(void* self, uint16_t count) {
+    auto* d = static_cast<Decoder*>(self);
+    if (d->callbackError_) return;
+    try {
+      d->silence_(count);
+    } catch (py::error_already_set& e) {
+      d->callbackError_.emplace(std::move(e));
+    }
+  }
 
+  int bits_;
   vctool_decoder* decoder_ = nullptr;
-  std::function<void(int)> silence_;
+  py::object silence_;
+  std::optional<py::error_already_set> callbackError_;
+  ObjectLock lock_;
 };
+
+// ---- Converter ----------------------------------------------------------------
+
+// The conversions by the names Python uses for them.
+struct ConversionName {
+  const char* name;
+  vctool_conversion conversion;
+  int u, d;  // outputs per inputs of a polyphase routine; u 1 for the symmetric ones
+  bool symmetric;
+};
+constexpr ConversionName kConversions[] = {
+    {"7200>14400", VCTOOL_7200_TO_14400, 2, 1, false},   {"7200>21600", VCTOOL_7200_TO_21600, 3, 1, false},
+    {"7200>11025", VCTOOL_7200_TO_11025, 49, 32, false}, {"7200>22050", VCTOOL_7200_TO_22050, 49, 16, false},
+    {"11025>7200", VCTOOL_11025_TO_7200, 32, 49, false}, {"22050>7200", VCTOOL_22050_TO_7200, 16, 49, false},
+    {"22050>11025", VCTOOL_22050_TO_11025, 1, 2, true},  {"44100>11025", VCTOOL_44100_TO_11025, 1, 4, true},
+};
+
+std::string ConversionList() {
+  std::string s;
+  for (const ConversionName& c : kConversions) s += (s.empty() ? "" : ", ") + std::string("'") + c.name + "'";
+  return s;
+}
+
+const ConversionName& ConversionNamed(const py::object& name) {
+  if (!py::isinstance<py::str>(name)) {
+    throw py::type_error("conversion must be a str such as '7200>22050', not " + TypeName(name));
+  }
+  const std::string text = name.cast<std::string>();
+  for (const ConversionName& c : kConversions) {
+    if (text == c.name) return c;
+  }
+  throw py::value_error("unknown conversion '" + text + "'; it must be one of " + ConversionList() +
+                        " (vctool.CONVERSIONS)");
+}
+
+vctool_filters FiltersNamed(const py::object& name) {
+  if (!py::isinstance<py::str>(name)) throw py::type_error("filters must be 'long' or 'short', not " + TypeName(name));
+  const std::string text = name.cast<std::string>();
+  if (text == "long") return VCTOOL_FILTERS_LONG;
+  if (text == "short") return VCTOOL_FILTERS_SHORT;
+  throw py::value_error("filters must be 'long' or 'short', not '" + text + "'");
+}
 
 class Converter {
  public:
-  Converter(const std::string& conversion, const std::string& filters) {
-    Check(vctool_converter_create(ConversionNamed(conversion), FiltersNamed(filters), &converter_));
+  Converter(const py::object& conversion, const py::object& filters)
+      : conversion_(ConversionNamed(conversion)), filters_(FiltersNamed(filters)) {
+    Check(vctool_converter_create(conversion_.conversion, filters_, &converter_));
   }
   ~Converter() { vctool_converter_destroy(converter_); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  Samples Process(const Samples& samples) {
-    const size_t n = static_cast<size_t>(samples.size());
-    Samples out(static_cast<py::ssize_t>(vctool_converter_output_room(converter_, n)));
+  Samples Process(py::handle samples) {
+    Block in(samples, kSamplesKind);
+    Locked locked(lock_, "Converter");
+    vctool_converter* c = Open();
+    const size_t n = in.size();
+    Samples out(static_cast<py::ssize_t>(vctool_converter_output_room(c, n)));
+    int16_t* data = out.mutable_data();
+    const size_t room = static_cast<size_t>(out.size());
     size_t used = 0;
     size_t written = 0;
+    vctool_status status;
     {
       py::gil_scoped_release unlocked;
-      Check(vctool_converter_process(converter_, Flat(samples), n, &used, out.mutable_data(),
-                                     static_cast<size_t>(out.size()), &written));
+      status = vctool_converter_process(c, in.samples(), n, &used, data, room, &written);
     }
+    Check(status);
+    Shrink(out, written);
     return out;
   }
-  void Reset() { Check(vctool_converter_reset(converter_)); }
+  void Reset() {
+    Locked locked(lock_, "Converter");
+    Check(vctool_converter_reset(Open()));
+  }
+  std::string Conversion() const { return conversion_.name; }
+  std::string Filters() const { return filters_ == VCTOOL_FILTERS_LONG ? "long" : "short"; }
+  void Close() {
+    Locked locked(lock_, "Converter");
+    vctool_converter_destroy(converter_);
+    converter_ = nullptr;
+  }
+  bool Closed() const { return converter_ == nullptr; }
+
+  py::tuple GetState() {
+    Locked locked(lock_, "Converter");
+    const ConverterState& s = Open()->state;
+    py::list line;
+    for (int16_t v : s.INTERPLINE) line.append(v);
+    return py::make_tuple(kStateFormat, Conversion(), Filters(), py::tuple(line), int(s.INTERPPOS),
+                          int(s.INTERPPHASE));
+  }
+  static std::unique_ptr<Converter> FromState(const py::tuple& t) {
+    Expect(t.size() == 6 && t[0].cast<int>() == kStateFormat, "Converter");
+    auto c = std::make_unique<Converter>(py::reinterpret_borrow<py::object>(t[1]),
+                                         py::reinterpret_borrow<py::object>(t[2]));
+    ConverterState& s = c->converter_->state;
+    const py::tuple line = t[3].cast<py::tuple>();
+    Expect(line.size() == std::size(s.INTERPLINE), "delay line");
+    const long long pos = t[4].cast<long long>();
+    Expect(pos >= 0 && pos < c->RingSize(), "ring position");
+    const int16_t phase = Int16(t[5]);
+    const ConversionName& k = c->conversion_;
+    Expect(k.symmetric || (phase > -k.d && phase <= 0), "phase");
+    for (size_t i = 0; i < line.size(); ++i) s.INTERPLINE[i] = Int16(line[i]);
+    s.INTERPPOS = static_cast<uint16_t>(pos);
+    s.INTERPPHASE = phase;
+    return c;
+  }
 
  private:
+  vctool_converter* Open() const {
+    if (converter_ == nullptr) throw py::value_error("the Converter is closed");
+    return converter_;
+  }
+  // The length of the routine's delay ring: one sample into a fresh
+  // converter steps the ring position back from 0 to its last place.
+  long long RingSize() const {
+    vctool_converter* probe = nullptr;
+    Check(vctool_converter_create(conversion_.conversion, filters_, &probe));
+    const int16_t zero = 0;
+    int16_t out[8];
+    size_t used = 0;
+    size_t written = 0;
+    const vctool_status status = vctool_converter_process(probe, &zero, 1, &used, out, std::size(out), &written);
+    const long long ring = probe->state.INTERPPOS + 1;
+    vctool_converter_destroy(probe);
+    Check(status);
+    return ring;
+  }
+
+  const ConversionName& conversion_;
+  vctool_filters filters_;
   vctool_converter* converter_ = nullptr;
+  ObjectLock lock_;
 };
 
-// The whole recording at 7200 Hz, and what the file says about itself.
-py::tuple ReadRecording(const std::string& path) {
+// ---- Recordings ---------------------------------------------------------------
+#ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
+
+// The whole recording at 7200 Hz, and what the file says about itself. The
+// path comes as the file system's bytes.
+py::tuple ReadRecording(const py::bytes& encodedPath) {
+  const std::string path = encodedPath;
+  if (path.find('\0') != std::string::npos) throw py::value_error("the path holds a NUL character");
   RecordingError error;
   std::unique_ptr<RecordingSource> source;
   std::vector<int16_t> samples;
@@ -171,10 +629,13 @@ py::tuple ReadRecording(const std::string& path) {
       for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
     }
   }
+  const py::object name = py::reinterpret_steal<py::object>(
+      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
+  if (!name) throw py::error_already_set();
   if (!source) {
     if (error.systemError != 0) {
       errno = error.systemError;
-      PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+      PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
       throw py::error_already_set();
     }
     // As ctypes does when a library cannot be loaded.
@@ -182,9 +643,9 @@ py::tuple ReadRecording(const std::string& path) {
       PyErr_SetString(PyExc_OSError, error.message.c_str());
       throw py::error_already_set();
     }
-    throw py::value_error(path + ": " + error.message);
+    throw py::value_error(std::string(py::str(name)) + ": " + error.message);
   }
-  if (!source->ReadError().empty()) throw py::value_error(path + ": " + source->ReadError());
+  if (!source->ReadError().empty()) throw py::value_error(std::string(py::str(name)) + ": " + source->ReadError());
 
   const RecordingFacts& f = source->Facts();
   py::dict facts;
@@ -201,11 +662,17 @@ py::tuple ReadRecording(const std::string& path) {
   std::copy(samples.begin(), samples.end(), out.mutable_data());
   return py::make_tuple(out, facts);
 }
+#endif
+
+template <typename T>
+T& Self(T& t) {
+  return t;
+}
 
 }  // namespace
 
-PYBIND11_MODULE(vctool, m) {
-  m.doc() = "The vctool speech codec (ADPCM at 7200 Hz, 2, 3 or 4 bits per sample) and its sample-rate converters.";
+PYBIND11_MODULE(_vctool, m) {
+  m.doc() = "The extension under the vctool package; use the package.";
   m.attr("__version__") = VCTOOL_VERSION_STRING;
   py::list names;
   for (const ConversionName& c : kConversions) names.append(c.name);
@@ -213,38 +680,193 @@ PYBIND11_MODULE(vctool, m) {
   m.attr("codec_version") = py::dict(py::arg("long") = vctool_codec_version(VCTOOL_FILTERS_LONG),
                                      py::arg("short") = vctool_codec_version(VCTOOL_FILTERS_SHORT));
 
-  py::class_<Encoder>(m, "Encoder", "Samples to compressed words, block by block; a partial frame waits.")
-      .def(py::init<int>(), py::arg("bits"))
-      .def("process", &Encoder::Process, py::arg("samples"), "Encodes every frame the samples complete.")
-      .def("reset", &Encoder::Reset, "Starts a new stream.")
-      .def_property_readonly("pending", &Encoder::Pending, "Samples waiting for a frame.");
+  py::class_<Encoder>(m, "Encoder", R"doc(Samples to compressed words, block by block.
 
-  py::class_<Decoder>(m, "Decoder", "Compressed words to samples, block by block; a partial group waits.")
-      .def(py::init<int, std::function<void(int)>>(), py::arg("bits"), py::arg("silence") = nullptr,
-           "silence: when given, silence records are recognised and it is called with each count.")
-      .def("process", &Decoder::Process, py::arg("words"), "Decodes every code group the words complete.")
-      .def("reset", &Decoder::Reset, "Starts a new stream.")
-      .def_property_readonly("pending", &Decoder::Pending, "Words waiting for a group.");
+Every frame of 24, 16 or 12 samples (2, 3 or 4 bits) becomes one code group
+of three words; samples short of a frame wait for the next call. The
+samples of a trailing partial frame are never encoded, as the program never
+encodes them.
 
-  py::class_<Converter>(m, "Converter", "One interpolator or decimator, block by block.")
-      .def(py::init<const std::string&, const std::string&>(), py::arg("conversion"), py::arg("filters") = "long")
-      .def("process", &Converter::Process, py::arg("samples"), "Converts the samples; the filter keeps its history.")
-      .def("reset", &Converter::Reset, "Starts a new stream.");
+Parameters
+----------
+bits : int
+    Bits per sample of the stream: 2, 3 or 4.
+
+Raises
+------
+TypeError
+    When bits is not an int.
+ValueError
+    When bits is not 2, 3 or 4.
+
+Notes
+-----
+One Encoder may be shared by threads: it locks itself, so concurrent calls
+run one after another. It pickles with its whole state, so a stream can be
+checkpointed and resumed elsewhere with the same output. As a context
+manager it is closed on exit.)doc")
+      .def(py::init<const py::object&>(), py::arg("bits"))
+      .def("process", &Encoder::Process, py::arg("samples"), R"doc(Encodes every frame the samples complete.
+
+Parameters
+----------
+samples : numpy.ndarray
+    1-D int16 samples at 7200 Hz, in any stride (or any buffer of 16-bit
+    signed values).
+
+Returns
+-------
+numpy.ndarray
+    The uint16 words of the completed code groups.
+
+Raises
+------
+TypeError
+    When the samples are not int16 (floats, wider integers, bytes).
+ValueError
+    When the samples are not 1-D, or the Encoder is closed.)doc")
+      .def("reset", &Encoder::Reset, "Starts a new stream: adaptation, predictor and waiting samples are cleared.")
+      .def("close", &Encoder::Close, "Frees the encoder; any later call but close raises ValueError.")
+      .def_property_readonly("pending", &Encoder::Pending, "int: samples waiting for a frame to fill.")
+      .def_property_readonly("bits", &Encoder::Bits, "int: bits per sample of the stream.")
+      .def_property_readonly("closed", &Encoder::Closed, "bool: whether close has been called.")
+      .def("__enter__", &Self<Encoder>, py::return_value_policy::reference)
+      .def("__exit__", [](Encoder& e, const py::args&) { e.Close(); })
+      .def(py::pickle([](Encoder& e) { return e.GetState(); }, &Encoder::FromState));
+
+  py::class_<Decoder>(m, "Decoder", R"doc(Compressed words to samples, block by block.
+
+A code group of three words becomes 24, 16 or 12 samples (2, 3 or 4 bits);
+words short of a group wait for the next call, and the last one or two
+words of a stream are never decoded, as by the program.
+
+Parameters
+----------
+bits : int
+    Bits per sample of the stream: 2, 3 or 4.
+silence : callable, optional
+    When given, silence records (a marker word and a count word) are
+    recognised, and silence is called with each count; producing the
+    silence is its business. Without it, records are decoded as codes.
+    With it, the decoder holds the GIL while it runs.
+
+Raises
+------
+TypeError
+    When bits is not an int or silence is not callable.
+ValueError
+    When bits is not 2, 3 or 4.
+
+Notes
+-----
+One Decoder may be shared by threads: it locks itself. It pickles with its
+whole state (and its silence callable, which must pickle too). As a context
+manager it is closed on exit.)doc")
+      .def(py::init<const py::object&, py::object>(), py::arg("bits"), py::arg("silence") = py::none())
+      .def("process", &Decoder::Process, py::arg("words"), R"doc(Decodes every code group the words complete.
+
+Parameters
+----------
+words : numpy.ndarray
+    1-D uint16 words, in any stride (or any buffer of 16-bit unsigned
+    values).
+
+Returns
+-------
+numpy.ndarray
+    int16 samples at 7200 Hz.
+
+Raises
+------
+TypeError
+    When the words are not uint16.
+ValueError
+    When the words are not 1-D, or the Decoder is closed.
+Exception
+    What the silence callable raised, once the block is decoded.)doc")
+      .def("reset", &Decoder::Reset, "Starts a new stream; the silence setting stays.")
+      .def("close", &Decoder::Close, "Frees the decoder; any later call but close raises ValueError.")
+      .def_property_readonly("pending", &Decoder::Pending, "int: words waiting for a group to fill (0, 1 or 2).")
+      .def_property_readonly("bits", &Decoder::Bits, "int: bits per sample of the stream.")
+      .def_property_readonly("silence", &Decoder::Silence, "callable or None: the silence callback.")
+      .def_property_readonly("closed", &Decoder::Closed, "bool: whether close has been called.")
+      .def("__enter__", &Self<Decoder>, py::return_value_policy::reference)
+      .def("__exit__", [](Decoder& d, const py::args&) { d.Close(); })
+      .def(py::pickle([](Decoder& d) { return d.GetState(); }, &Decoder::FromState));
+
+  py::class_<Converter>(m, "Converter", R"doc(One interpolator or decimator, block by block.
+
+Parameters
+----------
+conversion : str
+    One of CONVERSIONS, named by its rates: '7200>14400', '7200>21600',
+    '7200>11025', '7200>22050', '11025>7200', '22050>7200', '22050>11025',
+    '44100>11025'.
+filters : str, optional
+    'long' (32 taps, as vctool) or 'short' (16 taps, as vctool-short).
+
+Raises
+------
+TypeError
+    When conversion or filters is not a str.
+ValueError
+    When either is not one of the names.
+
+Notes
+-----
+The last samples of a stream stay in the filter; feed zeros to drain it.
+One Converter may be shared by threads: it locks itself. It pickles with
+its filter history and phase. As a context manager it is closed on exit.)doc")
+      .def(py::init<const py::object&, const py::object&>(), py::arg("conversion"),
+           py::arg("filters") = "long")
+      .def("process", &Converter::Process, py::arg("samples"), R"doc(Converts the samples; the filter keeps its history.
+
+Parameters
+----------
+samples : numpy.ndarray
+    1-D int16 samples at the conversion's input rate, in any stride.
+
+Returns
+-------
+numpy.ndarray
+    int16 samples at the output rate.
+
+Raises
+------
+TypeError
+    When the samples are not int16.
+ValueError
+    When the samples are not 1-D, or the Converter is closed.)doc")
+      .def("reset", &Converter::Reset, "Clears the filter history and the phase: a new stream starts.")
+      .def("close", &Converter::Close, "Frees the converter; any later call but close raises ValueError.")
+      .def_property_readonly("conversion", &Converter::Conversion, "str: the conversion, as in CONVERSIONS.")
+      .def_property_readonly("filters", &Converter::Filters, "str: 'long' or 'short'.")
+      .def_property_readonly("closed", &Converter::Closed, "bool: whether close has been called.")
+      .def("__enter__", &Self<Converter>, py::return_value_policy::reference)
+      .def("__exit__", [](Converter& c, const py::args&) { c.Close(); })
+      .def(py::pickle([](Converter& c) { return c.GetState(); }, &Converter::FromState));
 
   m.def(
-      "encode", [](const Samples& samples, int bits) { return Encoder(bits).Process(samples); }, py::arg("samples"),
-      py::arg("bits"), "Encodes a whole stream; a trailing partial frame is not encoded.");
+      "encode", [](py::handle samples, const py::object& bits) { return Encoder(bits).Process(samples); },
+      py::arg("samples"), py::arg("bits"));
   m.def(
-      "decode", [](const Words& words, int bits) { return Decoder(bits, nullptr).Process(words); }, py::arg("words"),
-      py::arg("bits"), "Decodes a whole stream; one or two trailing words are not decoded.");
+      "decode", [](py::handle words, const py::object& bits) { return Decoder(bits, py::none()).Process(words); },
+      py::arg("words"), py::arg("bits"));
   m.def(
       "resample",
-      [](const Samples& samples, const std::string& conversion, const std::string& filters) {
+      [](py::handle samples, const py::object& conversion, const py::object& filters) {
         return Converter(conversion, filters).Process(samples);
       },
-      py::arg("samples"), py::arg("conversion"), py::arg("filters") = "long", "Converts a whole stream.");
-  m.def("read_recording", &ReadRecording, py::arg("path"),
-        "Any recording libsndfile reads, mixed to mono and resampled to 7200 Hz as vctool --any-source does: "
-        "(int16 samples, facts). OSError when the file cannot be opened or libsndfile or libsoxr cannot be "
-        "loaded, ValueError when it is no recording.");
+      py::arg("samples"), py::arg("conversion"), py::arg("filters"));
+#ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
+  m.def("read_recording", &ReadRecording, py::arg("path"));
+#endif
+  // For the package's own modules: the checks every call makes.
+  m.def("_checked_words", [](py::handle words) {
+    Block in(words, kWordsKind);
+    Words out(static_cast<py::ssize_t>(in.size()));
+    if (in.size() > 0) std::memcpy(out.mutable_data(), in.words(), in.size() * sizeof(uint16_t));
+    return out;
+  });
+  m.def("_check_bits", [](const py::object& bits) { BitsOf(bits); });
 }

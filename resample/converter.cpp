@@ -1,7 +1,5 @@
 #include "resample/converter.h"
 
-ConverterState gConverter = {{}, 0, 0};
-
 void ResetConverter(ConverterState& s) {
   for (int16_t& w : s.INTERPLINE) w = 0;
   s.INTERPPOS = 0;
@@ -15,7 +13,3 @@ uint16_t LineCheck(const ConverterState& s) {
   }
   return 0;
 }
-
-void HLINTERPINIT() { ResetConverter(gConverter); }
-
-uint16_t HLINTERPCHECK() { return LineCheck(gConverter); }

@@ -23,11 +23,8 @@ struct ConverterState {
   int16_t INTERPPHASE;     // polyphase accumulator; input counter of the symmetric decimators (mod 65536)
 };
 
-// The program's converter state, the one the legacy entry points work on.
-// Any number of other states may live beside it: every routine that takes a
-// ConverterState touches that state only, so states on different threads
-// never meet.
-extern ConverterState gConverter;
+// Every routine that takes a ConverterState touches that state only, so
+// states on different threads never meet.
 
 // Clears the delay line, the position and the phase of s.
 void ResetConverter(ConverterState& s);
@@ -35,9 +32,3 @@ void ResetConverter(ConverterState& s);
 // first non-zero word at position i: whether feeding zeros can still give
 // anything but zeros.
 uint16_t LineCheck(const ConverterState& s);
-
-// The legacy entry points, on gConverter. This program never calls
-// HLINTERPCHECK; it stays as part of the converter's full interface, kept
-// and tested.
-void HLINTERPINIT();
-uint16_t HLINTERPCHECK();

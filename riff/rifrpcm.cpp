@@ -78,10 +78,10 @@ uint16_t ReadHeader(VoiceFile* voice) {
 
   const bool pcm = voice->FormatCategory == RIF_CATEGORY_PCM;
   if (!pcm && voice->FormatCategory != RIF_CATEGORY_ADPCM) return RIF_ERR_UNSUPPORTED;
-  // A format chunk too short for the fields of its category is no format
-  // this library knows, whatever the bytes behind it would say.
+  // The fields take 16 or 59 bytes whatever the chunk's size says: those of
+  // a shorter chunk come from the bytes behind it, and the operation judges
+  // them. The ascent below still moves on by the declared size.
   const uint16_t length = pcm ? kPcmPayload : kCompressedPayload;
-  if (voice->Format.Size < length) return RIF_ERR_UNSUPPORTED;
   const uint16_t rest = length - kCommonFields;
   if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
   voice->BitsPerSample = rif::Get16(payload + 14);

@@ -50,7 +50,7 @@ for program in "${programs[@]}"; do
   loads yes "$name -c --any-source" "$program" -c --any-source -s"$speech" -dprompt -r
 done
 if [ "$module" != - ]; then
-  dir=$(dirname "$module")
+  dir=$(dirname "$(dirname "$module")")  # the folder that holds the package vctool
   loads no "import vctool, encode" env PYTHONPATH="$dir" "$python" -c 'import vctool, numpy; vctool.encode(numpy.zeros(16, numpy.int16), 3)'
   loads yes "vctool.read_recording" env PYTHONPATH="$dir" "$python" -c "import vctool; vctool.read_recording('$speech')"
 fi

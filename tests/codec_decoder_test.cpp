@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "codec/legacy.h"
 #include "codec/state.h"
 #include "tests/codec_fixture.h"
 

@@ -12,6 +12,7 @@
 
 #include "codec/decoder.h"
 #include "codec/fixedpoint.h"
+#include "codec/legacy.h"
 #include "codec/state.h"
 #include "tests/codec_fixture.h"
 #include "tests/support/signals.h"

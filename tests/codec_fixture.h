@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "codec/legacy.h"
 #include "codec/state.h"
 
 namespace codec_test {

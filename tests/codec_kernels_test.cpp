@@ -20,6 +20,7 @@
 
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "codec/legacy.h"
 #include "codec/state.h"
 #include "tests/codec_fixture.h"
 #include "tests/support/signals.h"

@@ -1,3 +1,4 @@
+#include "codec/legacy.h"
 #include "codec/state.h"
 
 #include <gtest/gtest.h>

@@ -61,8 +61,8 @@ TEST(Explain, FormatsTheLibraryDoesNotReadAreNamed) {
             "it is in format 0xFFFE (extensible), mono, 48000 Hz, which this program does not read; -v needs mono "
             "8- or 16-bit PCM at 11025 Hz (or: sox x.wav -c 1 -b 16 -r 11025 x-11025.wav; to compress it, try -c "
             "--any-source)");
-  EXPECT_EQ(UnreadableFormatText(kOpTestPattern0, Voice(1, 1, 8000, 16), "t.wav"),
-            "its format chunk is too short for format 1 (PCM)");
+  EXPECT_EQ(UnreadableFormatText(kOpTestPattern0, Voice(0, 1, 8000, 16), "t.wav"),
+            "it is in format 0, mono, 8000 Hz, which this program does not read");
 }
 
 TEST(Explain, RatesTheOperationDoesNotTakeAreNamedWithTheOptionThatFits) {

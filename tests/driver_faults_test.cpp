@@ -8,7 +8,6 @@
 #include <set>
 #include <sstream>
 
-#include "codec/state.h"
 #include "driver/errorsites.h"
 #include "driver/operations.h"
 #include "platform/bufferedfile.h"
@@ -31,12 +30,9 @@ Outcome RunInProcess(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
-  // Each run is a fresh program: the codec's coefficients start at zero.
-  gCodec = CodecState{};
-  gCodec.SLCALLBACK = SLDUMMY;
   ::testing::internal::CaptureStdout();
   Outcome o;
-  o.status = VctoolMain(static_cast<int>(storage.size()), argv.data());
+  o.status = VctoolMain(static_cast<int>(storage.size()), argv.data(), FilterVariant::kLong);
   o.out = ::testing::internal::GetCapturedStdout();
   return o;
 }

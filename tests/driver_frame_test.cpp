@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/state.h"
 #include "driver/debugtrace.h"
 #include "driver/frame.h"
 #include "driver/operations.h"
@@ -57,10 +56,8 @@ std::string RunInProcess(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  gCodec = CodecState{};
-  gCodec.SLCALLBACK = SLDUMMY;
   ::testing::internal::CaptureStdout();
-  VctoolMain(static_cast<int>(args.size()), argv.data());
+  VctoolMain(static_cast<int>(args.size()), argv.data(), FilterVariant::kLong);
   return ::testing::internal::GetCapturedStdout();
 }
 

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/legacy.h"
 #include "driver/modetables.h"
 #include "recording/recordingsource.h"
 #include "tests/codec_fixture.h"
+#include "tests/legacy_routines.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ std::vector<int16_t> RoundTrip(const BitDepth& depth, const std::vector<int16_t>
   std::vector<uint16_t> words;
   for (size_t at = 0; at + depth.frame <= x.size(); at += depth.frame) {
     uint16_t group[kGroupWords];
-    EXPECT_EQ(depth.encode(x.data() + at, group), (3u << 16) | depth.frame);
+    EXPECT_EQ(LegacyEncoder(depth.bits)(x.data() + at, group), (3u << 16) | depth.frame);
     words.insert(words.end(), group, group + kGroupWords);
   }
   codec_test::FreshProgram();
@@ -70,7 +72,7 @@ std::vector<int16_t> RoundTrip(const BitDepth& depth, const std::vector<int16_t>
   std::vector<int16_t> y;
   for (size_t at = 0; at + kGroupWords <= words.size();) {
     int16_t out[24];
-    const uint32_t r = depth.decode(words[at], words[at + 1], words[at + 2], out);
+    const uint32_t r = LegacyDecoder(depth.bits)(words[at], words[at + 1], words[at + 2], out);
     y.insert(y.end(), out, out + (r >> 16));
     at += r & 0xffff;
   }

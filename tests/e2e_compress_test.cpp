@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "codec/legacy.h"
 #include "codec/state.h"
 #include "driver/modetables.h"
 #include "tests/e2e_support.h"
+#include "tests/legacy_routines.h"
 #include "tests/support/signals.h"
 
 namespace {
@@ -22,7 +24,7 @@ std::vector<uint16_t> Reference(const std::vector<int16_t>& samples, int bits) {
   gCodec = CodecState{};
   HLCOMINIT(static_cast<int16_t>(bits));
   const BitDepth& depth = *FindBitDepth(bits);
-  const EncodeFn encode = depth.encode;
+  const EncodeFn encode = LegacyEncoder(bits);
   const size_t frame = depth.frame;
   std::vector<uint16_t> out;
   uint16_t w[3];

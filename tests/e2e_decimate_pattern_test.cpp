@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "driver/modetables.h"
-#include "resample/converter.h"
+#include "tests/legacy_routines.h"
 #include "tests/e2e_support.h"
 #include "tests/support/signals.h"
 
@@ -47,7 +47,7 @@ TEST(Decimate, EveryRateMatchesTheDecimatorRunDirectly) {
     const RunResult r = RunTool(dir, {c.option, "-sin.raw", "-dout.raw"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::vector<int16_t> out = BytesToSamples(ReadFile(dir / "out.raw"));
-    EXPECT_EQ(out, Convert(FindDecimation(c.operation)->routine, in, 1000)) << c.option;
+    EXPECT_EQ(out, Convert(LegacyRoutine(*FindDecimation(c.operation)->conversion), in, 1000)) << c.option;
     if (c.expectedOutputs) {
       EXPECT_EQ(out.size(), c.expectedOutputs) << c.option;
     }
@@ -70,7 +70,7 @@ TEST(Decimate, EveryBlockOfEveryConversionFillsOneOutputBlock) {
       const Bytes f = ReadFile(dir / "out.wav");
       ASSERT_GT(f.size(), 44u);
       const std::vector<int16_t> out = BytesToSamples(Bytes(f.begin() + 44, f.end()));
-      EXPECT_EQ(out, Convert(c.routine, in, c.block)) << c.option;
+      EXPECT_EQ(out, Convert(LegacyRoutine(*c.conversion), in, c.block)) << c.option;
       if (rest == 0) {
         EXPECT_EQ(out.size(), 37u * 64u) << c.option;
       }
@@ -143,7 +143,7 @@ TEST(TestPattern, InterpolatedToneStopsAtTheFirstBlockOverTheLimit) {
     std::vector<int16_t> expected;
     int16_t out[256];
     while (expected.size() < 288000) {
-      const uint16_t k = c.routine(block.data(), out, kPatternBlock);
+      const uint16_t k = LegacyRoutine(*c.conversion)(block.data(), out, kPatternBlock);
       expected.insert(expected.end(), out, out + k);
     }
     EXPECT_EQ(BytesToSamples(ReadFile(dir / "tone.raw")), expected) << c.option;

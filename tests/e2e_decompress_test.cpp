@@ -14,10 +14,11 @@
 #include <cstring>
 #include <thread>
 
+#include "codec/legacy.h"
 #include "codec/state.h"
 #include "driver/modetables.h"
-#include "resample/converter.h"
 #include "tests/e2e_support.h"
+#include "tests/legacy_routines.h"
 #include "tests/support/signals.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::vector<int16_t> Reference(const std::vector<uint16_t>& words, int bits, int
   gCodec = CodecState{};
   gCodec.SLCALLBACK = SLDUMMY;
   HLDECOMINIT(0, static_cast<int16_t>(bits), SLDUMMY);
-  const DecodeFn decode = FindBitDepth(bits)->decode;
+  const DecodeFn decode = LegacyDecoder(bits);
   std::vector<int16_t> out;
   int16_t group[24];
   for (size_t b = 0; b + 3 <= words.size();) {
@@ -49,7 +50,7 @@ std::vector<int16_t> Reference(const std::vector<uint16_t>& words, int bits, int
     out.insert(out.end(), group, group + (r >> 16));
   }
   if (interp == 0) return out;
-  const ConvertFn interpolate = FindInterpolation(interp)->routine;
+  const ConvertFn interpolate = LegacyRoutine(*FindInterpolation(interp)->conversion);
   HLINTERPINIT();
   std::vector<int16_t> up;
   int16_t buf[16384];

@@ -135,8 +135,9 @@ TEST(Interop, StereoAndDeepWavsAreRefused) {
       {{"-c", "2", "-r", "7200"}, "-c", "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
       // The extensible format category, which the voice-file library does not know.
       {{"-b", "24"}, "-v1", "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n"},
-      // Category 2, but a format chunk of 50 bytes: too short for what the category declares.
-      {{"-e", "ms-adpcm", "-r", "7200"}, "", "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n"},
+      // Category 2 in a format chunk of 50 bytes: its 59 bytes of fields are
+      // read and judged, and its text is not this codec's.
+      {{"-e", "ms-adpcm", "-r", "7200"}, "", "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {kSpeech};

@@ -169,26 +169,11 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
     EXPECT_FALSE(FileExists(dir / "out")) << c.name;
   }
   // Formats the voice-file library does not know are refused by its open,
-  // whatever the operation: unknown categories (the extensible one among
-  // them), and format chunks too short for what their category declares.
+  // whatever the operation: unknown categories, the extensible one among them.
   const char* const unsupported = "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n";
-  std::vector<WavSpec> unknown;
   for (uint16_t category : {0, 3, 0xFFFE}) {
-    WavSpec w;
-    w.category = category;
-    unknown.push_back(w);
-  }
-  WavSpec shortPcm;
-  shortPcm.fmtCut = 2;
-  unknown.push_back(shortPcm);
-  WavSpec shortCompressed = ours;
-  shortCompressed.fmtCut = 9;
-  unknown.push_back(shortCompressed);
-  WavSpec bareCompressed;  // category 2 with the 16 bytes of a PCM format
-  bareCompressed.category = 2;
-  bareCompressed.bits = 3;
-  unknown.push_back(bareCompressed);
-  for (const WavSpec& form : unknown) {
+    WavSpec form;
+    form.category = category;
     for (const char* op : {"-c", "-v", "-v3", "-t", "-i1"}) {
       TempDir dir;
       WriteFile(dir / "src.wav", MakeWav(form, Bytes(600, 1)));
@@ -198,7 +183,90 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
       EXPECT_FALSE(FileExists(dir / "out")) << op;
     }
   }
+}
 
+TEST(Riff, FormatChunksShorterThanTheirCategoryAreReadInFull) {
+  // The 16 or 59 bytes of the fields are read whatever the format chunk's
+  // size says, the operation judges what they hold, and the data chunk is
+  // found behind the declared size.
+  WavSpec ours;
+  ours.category = 2;
+  ours.bits = 3;
+  ours.compression = "HALVERON;ADPCM;8";
+  const Bytes words = SamplesToBytes(Noise(150, 7, 9000));
+  TempDir dir;
+  WriteFile(dir / "full.wav", MakeWav(ours, words));
+  ASSERT_EQ(RunTool(dir, {"-sfull.wav", "-dfull.raw"}).status, 0);
+  const Bytes decoded = ReadFile(dir / "full.raw");
+  ASSERT_FALSE(decoded.empty());
+  for (uint16_t cut : {1, 9}) {  // 58 and 50 bytes: the text is whole in both
+    WavSpec w = ours;
+    w.fmtCut = cut;
+    WriteFile(dir / "cut.wav", MakeWav(w, words));
+    const RunResult r = RunTool(dir, {"-scut.wav", "-dcut.raw"});
+    EXPECT_EQ(r.status, 0) << cut << r.out;
+    EXPECT_EQ(ReadFile(dir / "cut.raw"), decoded) << cut;
+  }
+
+  WavSpec shortPcm;  // 14 bytes: bits per sample from the data chunk's "da"
+  shortPcm.fmtCut = 2;
+  WavSpec bareCompressed;  // category 2 with the 16 bytes of a PCM format
+  bareCompressed.category = 2;
+  bareCompressed.bits = 3;
+  const struct {
+    const char* name;
+    WavSpec form;
+    const char* op;
+    const char* line;
+  } judged[] = {
+      {"short PCM to compress", shortPcm, "-c", "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
+      {"short PCM to decimate", shortPcm, "-v", "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
+      {"short PCM to decompress", shortPcm, nullptr,
+       "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
+      {"bare compressed", bareCompressed, nullptr,
+       "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
+  };
+  for (const auto& c : judged) {
+    TempDir d;
+    WriteFile(d / "src.wav", MakeWav(c.form, Bytes(600, 1)));
+    std::vector<std::string> args = {"-ssrc.wav", "-dout"};
+    if (c.op != nullptr) args.insert(args.begin(), c.op);
+    const RunResult r = RunTool(d, args);
+    EXPECT_EQ(r.out, Banner(VCTOOL_BIN) + c.line) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_FALSE(FileExists(d / "out")) << c.name;
+  }
+
+  // A file that ends inside those bytes cannot be read; an empty format
+  // chunk takes its fields from the chunk behind it, here "data" as the
+  // category.
+  WavSpec cutShort = ours;
+  cutShort.fmtCut = 30;
+  const struct {
+    Bytes file;
+    const char* line;
+  } unread[] = {
+      {MakeWav(cutShort, {}), "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32764\n"},
+      {Wave(Cat({Chunk("fmt ", {}), Chunk("data", Bytes(600, 1))})),
+       "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n"},
+  };
+  for (const auto& c : unread) {
+    for (const char* op : {"-c", "-v"}) {
+      TempDir d;
+      WriteFile(d / "src.wav", c.file);
+      const RunResult r = RunTool(d, {op, "-ssrc.wav", "-dout"});
+      EXPECT_EQ(r.out, Banner(VCTOOL_BIN) + c.line) << op;
+      EXPECT_EQ(r.status, 1) << op;
+      EXPECT_FALSE(FileExists(d / "out")) << op;
+    }
+  }
+}
+
+TEST(Riff, TheSecondIdTextIsAccepted) {
+  WavSpec ours;
+  ours.category = 2;
+  ours.bits = 3;
+  ours.compression = "Halveron ADPCM 1991;8";
   // The second id text of this codec is accepted.
   TempDir dir;
   WriteFile(dir / "old.wav", MakeWav(ours, Bytes(600, 1)));

@@ -71,11 +71,30 @@ cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-static" $cflags "$prefix/$libdi
 if ldd "$prefix/use-static" | grep -q libvctool; then echo "the static build needs the shared library"; exit 1; fi
 
 if [ "$python" = 1 ]; then
-  pydir=$(cd "$prefix" && dirname "$(find . -name 'vctool.cpython-*.so' | head -1)")
-  [ "$pydir" = ./lib/python3/dist-packages ] || { echo "the Python module went to $pydir"; exit 1; }
-  got=$(PYTHONPATH="$prefix/$pydir" /usr/bin/python3 -c \
+  # The package goes where the Python looks under this prefix: here, a
+  # prefix of its own, the standard lib/python3.X/site-packages.
+  pydir=$(cd "$prefix" && dirname "$(dirname "$(find . -path '*/vctool/_vctool.cpython-*.so' | head -1)")")
+  want=./$(/usr/bin/python3 -c 'import sys; print("lib/python%d.%d/site-packages" % sys.version_info[:2])')
+  [ "$pydir" = "$want" ] || { echo "the Python package went to $pydir, not $want"; exit 1; }
+  for f in __init__.py _prompt.py _vctool.pyi py.typed; do
+    [ -e "$prefix/$pydir/vctool/$f" ] || { echo "the Python package lacks $f"; exit 1; }
+  done
+  got=$(cd / && PYTHONPATH="$prefix/$pydir" /usr/bin/python3 -c \
     'import vctool, numpy; print(vctool.__version__, " ".join("%04x" % w for w in vctool.encode(numpy.zeros(16, numpy.int16), 3)))')
-  [ "$got" = "$version 3924 1c8e 91c7" ] || { echo "the installed Python module gives '$got'"; exit 1; }
+  [ "$got" = "$version 3924 1c8e 91c7" ] || { echo "the installed Python package gives '$got'"; exit 1; }
+  # The prefixes the Python itself searches: Debian's /usr and /usr/local,
+  # and the user's ~/.local.
+  for case in /usr:lib/python3/dist-packages "/usr/local:lib/python3.[0-9]*/dist-packages" \
+              "$(/usr/bin/python3 -m site --user-base):lib/python3.[0-9]*/site-packages"; do
+    under=${case%%:*} pattern=${case#*:}
+    [ -d "$under/lib/python3" ] || [ "$under" != /usr ] || continue  # not a Debian Python
+    staged=$(mktemp -d)
+    DESTDIR=$staged cmake --install "$build" --prefix "$under" --component Python >/dev/null
+    found=$(cd "$staged$under" && find . -name '_vctool.cpython-*.so')
+    # shellcheck disable=SC2053
+    [[ "$found" == ./$pattern/vctool/_vctool.cpython-*.so ]] || { rm -rf "$staged"; echo "under $under the package went to $found"; exit 1; }
+    rm -rf "$staged"
+  done
 fi
 
 for page in "$source/docs/vctool.1" "$source/docs/vctool.3"; do
@@ -97,7 +116,7 @@ for f in bin/vctool-preview share/vctool-preview/page.py share/man/man1/vctool-p
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 "$prefix/bin/vctool-preview" --help | grep -q "usage: vctool-preview" || { echo "installed vctool-preview does not run"; exit 1; }
-if compgen -G "$prefix/lib/python3/dist-packages/vctool*.so" >/dev/null; then
+if compgen -G "$prefix/lib/python3*/*-packages/vctool/_vctool*.so" >/dev/null; then
   (cd "$prefix" && env -u PYTHONPATH -u VCTOOL_BIN PATH=/usr/bin:/bin "$prefix/bin/vctool-preview" "$source/data/speech22050.wav" -o preview >/dev/null) \
     && [ -s "$prefix/preview/index.html" ] || { echo "installed vctool-preview makes no page"; exit 1; }
 fi

@@ -122,7 +122,8 @@ libdir=$(dirname "$library")
 want "$library_deb" "$libdir/$soname" "$library"
 want "$dev_deb" /usr/include/vctool/vctool.h "$libdir/libvctool.a" "$libdir/libvctool.so" "$libdir/pkgconfig/vctool.pc" \
   /usr/share/man/man3/vctool.3.gz
-want "$python_deb" "$(contents "$python_deb" | grep -E '^/usr/lib/python3/dist-packages/vctool\.cpython-[^/]*\.so$')"
+want "$python_deb" "$(contents "$python_deb" | grep -E '^/usr/lib/python3/dist-packages/vctool/_vctool\.cpython-[^/]*\.so$')" \
+  /usr/lib/python3/dist-packages/vctool/__init__.py /usr/lib/python3/dist-packages/vctool/py.typed
 for deb in "${debs[@]}"; do
   package=$(field "$deb" Package)
   want "$deb" "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.Debian.gz"

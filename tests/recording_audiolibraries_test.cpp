@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/state.h"
 #include "driver/operations.h"
 #include "recording/recordingsource.h"
 #include "tests/test_support.h"
@@ -33,12 +32,10 @@ Outcome RunInProcess(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  gCodec = CodecState{};
-  gCodec.SLCALLBACK = SLDUMMY;
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   Outcome run;
-  run.status = VctoolMain(static_cast<int>(args.size()), argv.data());
+  run.status = VctoolMain(static_cast<int>(args.size()), argv.data(), FilterVariant::kLong);
   run.out = ::testing::internal::GetCapturedStdout();
   run.err = ::testing::internal::GetCapturedStderr();
   return run;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "resample/kernels.h"
+#include "resample/legacy.h"
 #include "resample_test_routines.h"
 
 namespace {

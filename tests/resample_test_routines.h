@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "resample/converter.h"
-#include "resample/decimators.h"
-#include "resample/interpolators.h"
+#include "resample/legacy.h"
 #include "resample/tables.h"
 #include "tests/simd_levels.h"
 #include "tests/support/signals.h"

@@ -261,6 +261,10 @@ const Bytes kPcm16Payload = PcmFormat(16, 7200);
 const Bytes kPcm16 = Chunk("fmt ", kPcm16Payload);
 const Bytes kRez3 = Chunk("fmt ", CompressedFormat(3, 7200));
 
+// A chunk whose id and size read as category 1, one channel, 7192 Hz, and
+// whose first bytes as the rest of a 16-bit PCM format.
+const Bytes kCategory1Chunk = Cat({Bytes{1, 0, 1, 0, 0x18, 0x1C, 0, 0, 0, 0, 0, 0, 2, 0, 16, 0}, Seq(7184)});
+
 Bytes Head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)); }
 
 Bytes Fmt18() {
@@ -308,15 +312,25 @@ std::vector<ReadCase> ReadCases() {
       {"CompressedFormatCutShort",
        Wave(ForgedChunk("fmt ", 59, Head(CompressedFormat(3, 7200), 40))),
        RIF_ERR_FMTREAD},
-      // Chunks too short for what their category declares are formats the
-      // library does not know, even when the bytes behind them would do.
-      {"CompressedFormatTooShort",
-       Wave(Cat({Chunk("fmt ", Head(CompressedFormat(3, 7200), 50)), Chunk("data", Seq(20))})),
-       RIF_ERR_UNSUPPORTED},
-      {"PcmFormatTooShort", Wave(Cat({Chunk("fmt ", Head(kPcm16Payload, 14)), Chunk("data", Seq(20))})),
-       RIF_ERR_UNSUPPORTED},
-      {"FormatShorterThanFields", Wave(Cat({Chunk("fmt ", {1, 0}), Chunk("data", Seq(20))})),
-       RIF_ERR_UNSUPPORTED},
+      // The fields take 16 or 59 bytes whatever the chunk's size says; those
+      // of a shorter chunk come from the bytes behind it, and the data chunk is
+      // found behind the declared size.
+      {"CompressedFormatOf58Bytes",
+       Wave(Cat({Chunk("fmt ", Head(CompressedFormat(3, 7200), 58)), Chunk("data", Seq(20))})), RIF_OK, 2, 3,
+       7200, Seq(20)},
+      {"CompressedFormatOf50Bytes",
+       Wave(Cat({Chunk("fmt ", Head(CompressedFormat(3, 7200), 50)), Chunk("data", Seq(20))})), RIF_OK, 2, 3,
+       7200, Seq(20)},
+      // Bits per sample from the data chunk's id: "da".
+      {"PcmFormatOf14Bytes", Wave(Cat({Chunk("fmt ", Head(kPcm16Payload, 14)), Chunk("data", Seq(20))})), RIF_OK,
+       1, 0x6164, 7200, Seq(20)},
+      // An empty format chunk reads its fields from the chunk behind it.
+      {"EmptyFormatReadsTheNextChunk", Wave(Cat({Chunk("fmt ", {}), kCategory1Chunk, Chunk("data", Seq(6))})),
+       RIF_OK, 1, 16, 7192, Seq(6)},
+      // There the next chunk's id "data" is the category.
+      {"EmptyFormatBeforeData", Wave(Cat({Chunk("fmt ", {}), Chunk("data", Seq(20))})), RIF_ERR_UNSUPPORTED},
+      // A file that ends inside the 59 bytes.
+      {"ShortCompressedFormatAtEnd", Wave(Chunk("fmt ", Head(CompressedFormat(3, 7200), 50))), RIF_ERR_FMTREAD},
       {"Extensible", Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200, 1, 0xFFFE)), Chunk("data", Seq(4))})),
        RIF_ERR_UNSUPPORTED},
       {"EmptyFormatAtEnd", Wave(Chunk("fmt ", {})), RIF_ERR_FMTREAD},

@@ -10,6 +10,9 @@
 #   tools/install-deps.sh test    and to run the whole test suite: GoogleTest,
 #                                 Google Benchmark (compiled, not run), sox,
 #                                 numpy and matplotlib (the preview page),
+#                                 setuptools, wheel, pip and venv (the
+#                                 Python wheel), dask.distributed (its
+#                                 example),
 #                                 Chromium (the page in a browser), clang with
 #                                 its fuzzer runtime, man, and what builds,
 #                                 checks and installs the Debian packages
@@ -43,6 +46,12 @@ if [ "$want" = test ]; then
   python_or numpy python3-numpy
   python_or matplotlib python3-matplotlib
   python_or PIL python3-pil
+  # The wheel (built offline, installed into a venv) and the dask example.
+  python_or setuptools python3-setuptools
+  python_or wheel python3-wheel
+  python_or pip python3-pip
+  python_or ensurepip python3-venv
+  python_or distributed python3-distributed
   command_or chromium chromium
   command_or man man-db
   command_or clang++ clang

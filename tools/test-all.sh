@@ -2,13 +2,13 @@
 # Builds everything and runs the whole test suite: a release build (warnings
 # as errors, the benchmarks compiled but not run, the Python module), a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, the library
-# and its threads test under ThreadSanitizer, and a short fuzzing run of the
-# RIFF reader; then the Debian packages of the release build. Installs first
+# and its threads test under ThreadSanitizer, and a short fuzzing run of each
+# fuzz target; then the Debian packages of the release build. Installs first
 # what the machine lacks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-fuzz_seconds=${VCTOOL_FUZZ_SECONDS:-60}
+fuzz_seconds=${VCTOOL_FUZZ_SECONDS:-80}
 
 bash "$root/tools/install-deps.sh" test
 
@@ -16,6 +16,9 @@ echo "=== Release build and tests"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_WERROR=ON -DVCTOOL_BENCH=ON
 cmake --build "$root/build" -j"$jobs"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+
+echo "=== The Python package's wheel, built offline and imported in a fresh venv"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash "$root/tests/wheel_test.sh" "$root"
 
 echo "=== Sanitizer build and tests"
 # The Python module stays out: the interpreter does not load the sanitizer's runtime.
@@ -31,7 +34,7 @@ cmake --build "$root/build-tsan" -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs"
 
 if [ -x "$root/fuzz/run.sh" ] && [ "$fuzz_seconds" -gt 0 ]; then
-  echo "=== Fuzzing the RIFF reader for ${fuzz_seconds} s"
+  echo "=== Fuzzing the RIFF reader, the recording path, --info and pipes for ${fuzz_seconds} s in all"
   "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
 echo "=== Debian packages of the release build: lintian, then installed into a clean root and removed"

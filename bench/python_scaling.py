@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""How the Python package scales over threads: separate streams encoded or
+decoded on 1 and on N threads at once, through vctool.encode and
+vctool.decode, which release the GIL while the codec runs.
+
+    PYTHONPATH=build/python bench/python_scaling.py [--threads 8] [--seconds 600] [--rounds 5]
+
+Each thread codes its own stream of --seconds of speech-like noise at 7200
+Hz, in blocks of one second; the figure is the samples per second of all
+threads together over those of one thread (the best of --rounds), so 8
+threads that never wait for each other give 8.
+"""
+import argparse
+import threading
+import time
+
+import numpy as np
+
+import vctool
+
+
+def stream(seconds, seed):
+    rng = np.random.default_rng(seed)
+    # Band-limited noise at speech levels: the codec's cost does not depend
+    # on the signal, but an idle predictor would flatter it.
+    x = np.convolve(rng.normal(0, 3000, seconds * 7200), np.ones(4) / 4, mode="same")
+    return np.clip(x, -32768, 32767).astype(np.int16)
+
+
+def run(threads, work, blocks):
+    start = threading.Barrier(threads + 1)
+
+    def one(i):
+        start.wait()
+        for block in blocks[i]:
+            work(block)
+
+    pool = [threading.Thread(target=one, args=(i,)) for i in range(threads)]
+    for t in pool:
+        t.start()
+    start.wait()
+    began = time.perf_counter()
+    for t in pool:
+        t.join()
+    return time.perf_counter() - began
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--threads", type=int, default=8)
+    parser.add_argument("--seconds", type=int, default=600)
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    n = args.threads
+    samples = [stream(args.seconds, i) for i in range(n)]
+    cases = {
+        "encode": (lambda b: vctool.encode(b, 3), [np.array_split(s, args.seconds) for s in samples]),
+        "decode": (lambda b: vctool.decode(b, 3),
+                   [np.array_split(vctool.encode(s, 3), args.seconds) for s in samples]),
+    }
+    for name, (work, blocks) in cases.items():
+        one = min(run(1, work, blocks) for _ in range(args.rounds))
+        many = min(run(n, work, blocks) for _ in range(args.rounds))
+        rate = args.seconds * 7200 / one
+        print(f"{name}: 1 thread {rate / 1e6:.0f} M samples/s; {n} threads {n * args.seconds * 7200 / many / 1e6:.0f} "
+              f"M samples/s, x{n * one / many:.2f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,57 @@
+#include "resample/stream.h"
+
+namespace {
+
+// Inputs per routine call: their outputs stay well within its 16-bit count.
+constexpr size_t kChunk = 4096;
+
+// Input index of the next output of a symmetric decimator.
+size_t NextDue(const ConverterStream& c) {
+  const Conversion& k = *c.conversion;
+  const unsigned counter = static_cast<uint16_t>(c.state.INTERPPHASE);
+  return (k.due - counter - 1u) & static_cast<unsigned>(k.down - 1);
+}
+
+// The most inputs whose outputs fit room; room is below the outputs of kChunk.
+size_t InputsFitting(const ConverterStream& c, size_t room) {
+  const Conversion& k = *c.conversion;
+  if (k.symmetric) return NextDue(c) + room * k.down;
+  const long long limit = static_cast<long long>(room) * k.down - c.state.INTERPPHASE;
+  return static_cast<size_t>(limit / k.up);
+}
+
+}  // namespace
+
+void StartConverterStream(ConverterStream& c, const Conversion& conversion, FilterVariant filters) {
+  ResetConverter(c.state);
+  c.conversion = &conversion;
+  c.filters = filters;
+}
+
+// Between calls the phase of a polyphase routine lies in -down + 1 .. 0, and
+// n inputs add n up to it, one output taking down each time it is positive.
+size_t ConverterStreamOutputRoom(const ConverterStream& c, size_t count) {
+  const Conversion& k = *c.conversion;
+  if (k.symmetric) {
+    const size_t first = NextDue(c);
+    return count > first ? (count - 1 - first) / k.down + 1 : 0;
+  }
+  const long long reach = c.state.INTERPPHASE + static_cast<long long>(count) * k.up;
+  return reach > 0 ? static_cast<size_t>((reach + k.down - 1) / k.down) : 0;
+}
+
+void ConvertStream(ConverterStream& c, const int16_t* samples, size_t count, size_t* used, int16_t* out,
+                   size_t room, size_t* written) {
+  const ConverterFn run = RoutineOf(*c.conversion, c.filters);
+  size_t in = 0;
+  size_t made = 0;
+  while (in < count) {
+    size_t n = count - in < kChunk ? count - in : kChunk;
+    if (ConverterStreamOutputRoom(c, n) > room - made) n = InputsFitting(c, room - made);
+    if (n == 0) break;
+    made += run(c.state, samples + in, out + made, static_cast<uint16_t>(n));
+    in += n;
+  }
+  *used = in;
+  *written = made;
+}

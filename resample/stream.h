@@ -1,0 +1,31 @@
+// Converting a stream that arrives in pieces of any size, into output
+// buffers of any size: a converter state of its own and the conversion it
+// runs. The program's operations and the library's objects both run on
+// these.
+//
+// Plain structs over caller-provided buffers: no allocation, no exceptions,
+// nothing of the C++ runtime, so that the library can be built without it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "resample/conversions.h"
+#include "resample/converter.h"
+#include "resample/tables.h"
+
+struct ConverterStream {
+  ConverterState state;
+  const Conversion* conversion;
+  FilterVariant filters;
+};
+
+// Starts a new stream: the delay line, the position and the phase cleared.
+void StartConverterStream(ConverterStream& c, const Conversion& conversion, FilterVariant filters);
+// Takes up to count samples (*used says how many) and writes up to room
+// samples (*written says how many). It stops early at the last input whose
+// outputs still fit.
+void ConvertStream(ConverterStream& c, const int16_t* samples, size_t count, size_t* used, int16_t* out,
+                   size_t room, size_t* written);
+// The samples that count more inputs give, exactly.
+size_t ConverterStreamOutputRoom(const ConverterStream& c, size_t count);
