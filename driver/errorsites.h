@@ -66,6 +66,9 @@ enum class CodeKind : uint8_t {
   X(kAnySourceLibraries, 1430, "dlopen", kNone,                                                                   \
     "--any-source reads recordings through libsndfile and libsoxr, and one of them cannot be loaded: {reason}")   \
   X(kAnySourceOpen, 1432, "sf_open", kNone, "cannot read source '{source}' as a recording: {reason}")             \
+  X(kAnySourceShort, 1434, "Recording ends before its length", kNone,                                          \
+    "source '{source}' {reason}")                                  \
+  X(kAnySourceRate, 1436, "Invalid sample rate", kNone, "cannot read source '{source}' as a recording: {reason}") \
   X(kTestPatternInterp, 1654, "Error in Interp selection", kNone, "the interpolation choice is not 0 to 4")       \
   X(kDecimateSelection, 1882, "Error in Decim selection", kNone, "the decimation choice is not one this program has")
 

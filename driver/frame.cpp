@@ -22,11 +22,14 @@ std::string StopCause() {
   }
 }
 
-// What the destination holds, in seconds at the rate it declares.
-void ReportStop(const Operation& op, const KeepingSink& sink, const DestinationFormat& format,
-                const std::string& destinationName) {
+// What the destination holds, in seconds at the rate it declares, after a
+// stop (cause is what stopped the run) or a failed read (cause empty).
+void ReportKept(const Operation& op, const KeepingSink& sink, const DestinationFormat& format,
+                const std::string& destinationName, const std::string& cause) {
+  const std::string name = "'" + destinationName + "'";
   if (sink.Untouched()) {
-    Warn("stopped by " + StopCause() + " before anything was written; '" + destinationName + "' is left as it was");
+    Warn(cause.empty() ? name + " is left as it was: nothing was written to it"
+                       : "stopped by " + cause + " before anything was written; " + name + " is left as it was");
     return;
   }
   const uint64_t rate = format.rate != 0 ? format.rate : 7200;
@@ -34,8 +37,9 @@ void ReportStop(const Operation& op, const KeepingSink& sink, const DestinationF
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
                 static_cast<unsigned long long>(ms % 1000));
-  Warn("stopped by " + StopCause() + "; '" + destinationName + "' keeps the " + std::to_string(op.Written()) + " " +
-       op.WrittenUnit() + " written so far (" + seconds + " s of audio at " + std::to_string(rate) + " Hz)");
+  const std::string kept = name + " keeps the " + std::to_string(op.Written()) + " " + op.WrittenUnit() +
+                           " written so far (" + seconds + " s of audio at " + std::to_string(rate) + " Hz)";
+  Warn(cause.empty() ? kept : "stopped by " + cause + "; " + kept);
 }
 
 }  // namespace
@@ -117,10 +121,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& destination, const De
   sink.CloseDestination();
   CloseDebugFiles();
   // A stop signal may also have cut a read short.
-  if (result == BlockResult::kWritten || platform::StopSignal() != 0) {
-    ReportStop(op, sink, format, destinationName);
-  } else if (sink.Untouched()) {
-    Warn("'" + destinationName + "' is left as it was: nothing was written to it");
-  }
+  const bool stopped = result == BlockResult::kWritten || platform::StopSignal() != 0;
+  ReportKept(op, sink, format, destinationName, stopped ? StopCause() : std::string());
   return 1;
 }
