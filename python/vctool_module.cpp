@@ -318,7 +318,7 @@ class Encoder {
 
   py::tuple GetState() {
     Locked locked(lock_, "Encoder");
-    const vctool_encoder& e = *Open();
+    const EncoderStream& e = Open()->stream;
     py::list carry;
     for (unsigned i = 0; i < e.pending; ++i) carry.append(e.carry[i]);
     return py::make_tuple(kStateFormat, bits_, CodecStateTuple(e.state), py::tuple(carry));
@@ -326,7 +326,7 @@ class Encoder {
   static std::unique_ptr<Encoder> FromState(const py::tuple& t) {
     Expect(t.size() == 4 && t[0].cast<int>() == kStateFormat, "Encoder");
     auto e = std::make_unique<Encoder>(py::reinterpret_borrow<py::object>(t[1]));
-    vctool_encoder& s = *e->encoder_;
+    EncoderStream& s = e->encoder_->stream;
     RestoreCodecState(s.state, t[2].cast<py::tuple>(), e->bits_);
     const py::tuple carry = t[3].cast<py::tuple>();
     Expect(carry.size() < s.frame, "samples waiting for a frame");
@@ -426,7 +426,7 @@ class Decoder {
 
   py::tuple GetState() {
     Locked locked(lock_, "Decoder");
-    const vctool_decoder& d = *Open();
+    const DecoderStream& d = Open()->stream;
     py::list carry;
     for (unsigned i = 0; i < d.pending; ++i) carry.append(d.carry[i]);
     return py::make_tuple(kStateFormat, bits_, silence_, CodecStateTuple(d.state), py::tuple(carry));
@@ -435,7 +435,7 @@ class Decoder {
     Expect(t.size() == 5 && t[0].cast<int>() == kStateFormat, "Decoder");
     auto d = std::make_unique<Decoder>(py::reinterpret_borrow<py::object>(t[1]),
                                        py::reinterpret_borrow<py::object>(t[2]));
-    vctool_decoder& s = *d->decoder_;
+    DecoderStream& s = d->decoder_->stream;
     CodecState state = s.state;
     RestoreCodecState(state, t[3].cast<py::tuple>(), d->bits_);
     Expect(state.SLENABLE == s.state.SLENABLE, "silence recognition");
@@ -482,7 +482,7 @@ struct ConversionName {
   int u, d;  // outputs per inputs of a polyphase routine; u 1 for the symmetric ones
   bool symmetric;
 };
-constexpr ConversionName kConversions[] = {
+constexpr ConversionName kConversionNames[] = {
     {"7200>14400", VCTOOL_7200_TO_14400, 2, 1, false},   {"7200>21600", VCTOOL_7200_TO_21600, 3, 1, false},
     {"7200>11025", VCTOOL_7200_TO_11025, 49, 32, false}, {"7200>22050", VCTOOL_7200_TO_22050, 49, 16, false},
     {"11025>7200", VCTOOL_11025_TO_7200, 32, 49, false}, {"22050>7200", VCTOOL_22050_TO_7200, 16, 49, false},
@@ -491,7 +491,7 @@ constexpr ConversionName kConversions[] = {
 
 std::string ConversionList() {
   std::string s;
-  for (const ConversionName& c : kConversions) s += (s.empty() ? "" : ", ") + std::string("'") + c.name + "'";
+  for (const ConversionName& c : kConversionNames) s += (s.empty() ? "" : ", ") + std::string("'") + c.name + "'";
   return s;
 }
 
@@ -500,7 +500,7 @@ const ConversionName& ConversionNamed(const py::object& name) {
     throw py::type_error("conversion must be a str such as '7200>22050', not " + TypeName(name));
   }
   const std::string text = name.cast<std::string>();
-  for (const ConversionName& c : kConversions) {
+  for (const ConversionName& c : kConversionNames) {
     if (text == c.name) return c;
   }
   throw py::value_error("unknown conversion '" + text + "'; it must be one of " + ConversionList() +
@@ -559,7 +559,7 @@ class Converter {
 
   py::tuple GetState() {
     Locked locked(lock_, "Converter");
-    const ConverterState& s = Open()->state;
+    const ConverterState& s = Open()->stream.state;
     py::list line;
     for (int16_t v : s.INTERPLINE) line.append(v);
     return py::make_tuple(kStateFormat, Conversion(), Filters(), py::tuple(line), int(s.INTERPPOS),
@@ -569,7 +569,7 @@ class Converter {
     Expect(t.size() == 6 && t[0].cast<int>() == kStateFormat, "Converter");
     auto c = std::make_unique<Converter>(py::reinterpret_borrow<py::object>(t[1]),
                                          py::reinterpret_borrow<py::object>(t[2]));
-    ConverterState& s = c->converter_->state;
+    ConverterState& s = c->converter_->stream.state;
     const py::tuple line = t[3].cast<py::tuple>();
     Expect(line.size() == std::size(s.INTERPLINE), "delay line");
     const long long pos = t[4].cast<long long>();
@@ -598,7 +598,7 @@ class Converter {
     size_t used = 0;
     size_t written = 0;
     const vctool_status status = vctool_converter_process(probe, &zero, 1, &used, out, std::size(out), &written);
-    const long long ring = probe->state.INTERPPOS + 1;
+    const long long ring = probe->stream.state.INTERPPOS + 1;
     vctool_converter_destroy(probe);
     Check(status);
     return ring;
@@ -675,7 +675,7 @@ PYBIND11_MODULE(_vctool, m) {
   m.doc() = "The extension under the vctool package; use the package.";
   m.attr("__version__") = VCTOOL_VERSION_STRING;
   py::list names;
-  for (const ConversionName& c : kConversions) names.append(c.name);
+  for (const ConversionName& c : kConversionNames) names.append(c.name);
   m.attr("CONVERSIONS") = py::tuple(names);
   m.attr("codec_version") = py::dict(py::arg("long") = vctool_codec_version(VCTOOL_FILTERS_LONG),
                                      py::arg("short") = vctool_codec_version(VCTOOL_FILTERS_SHORT));
