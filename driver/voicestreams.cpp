@@ -7,6 +7,7 @@
 
 #include "driver/explain.h"
 #include "driver/report.h"
+#include "driver/riffsizes.h"
 #include "platform/bufferedfile.h"
 #include "platform/file.h"
 #include "platform/signals.h"
@@ -200,9 +201,17 @@ int JudgeRIFFSource(Settings& settings, VoiceSource& source) {
 
 int OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status, int systemError) {
   // The library fills in the format fields it read before it gave up.
-  const std::string reason = status == RIF_ERR_UNSUPPORTED
-                                 ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
-                                 : VoiceReason(status, systemError);
+  std::string reason = status == RIF_ERR_UNSUPPORTED
+                           ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
+                           : VoiceReason(status, systemError);
+  if (status == RIF_ERR_NOTFOUND && systemError == 0) {
+    // Chunks the file is too short for are not missing ones.
+    const SizeTrouble trouble = FindSizeTrouble(settings.SourceName);
+    if (!trouble.text.empty()) {
+      reason = trouble.text;
+      if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
+    }
+  }
   return ReportError(site::kSourceVoiceOpen, status, reason);
 }
 
