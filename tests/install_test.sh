@@ -129,15 +129,24 @@ page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "LONG OPTIONS" "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
 done
-# The preview page maker: the program, its modules and its manual page. With
-# the Python module installed too, the installed program runs as it stands.
-for f in bin/vctool-preview share/vctool-preview/page.py share/man/man1/vctool-preview.1.gz; do
+# The preview page maker: the console script and its manual page; its
+# modules are the package's vctool.preview. With the package on PYTHONPATH
+# (this prefix is none the Python searches) the installed script runs and
+# finds the vctool beside it; without the package it says what it lacks.
+for f in bin/vctool-preview share/man/man1/vctool-preview.1.gz; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
-"$prefix/bin/vctool-preview" --help | grep -q "usage: vctool-preview" || { echo "installed vctool-preview does not run"; exit 1; }
-if compgen -G "$prefix/lib/python3*/*-packages/vctool/_vctool*.so" >/dev/null; then
-  (cd "$prefix" && env -u PYTHONPATH -u VCTOOL_BIN PATH=/usr/bin:/bin "$prefix/bin/vctool-preview" "$source/data/speech22050.wav" -o preview >/dev/null) \
+if [ "$python" = 1 ]; then
+  [ -e "$prefix/$pydir/vctool/preview/page.py" ] || { echo "the Python package lacks vctool.preview"; exit 1; }
+  PYTHONPATH="$prefix/$pydir" "$prefix/bin/vctool-preview" --help | grep -q "usage: vctool-preview" \
+    || { echo "installed vctool-preview does not run"; exit 1; }
+  (cd "$prefix" && env -u VCTOOL_BIN PYTHONPATH="$prefix/$pydir" PATH=/usr/bin:/bin "$prefix/bin/vctool-preview" \
+     "$source/data/speech22050.wav" -o preview >/dev/null) \
     && [ -s "$prefix/preview/index.html" ] || { echo "installed vctool-preview makes no page"; exit 1; }
+else
+  lacks=$(env -u PYTHONPATH "$prefix/bin/vctool-preview" --help 2>&1 || true)
+  grep -q "^vctool-preview: cannot load the Python package vctool" <<<"$lacks" \
+    || { echo "installed vctool-preview without the package says: $lacks"; exit 1; }
 fi
 page=$(MANWIDTH=80 man -l "$source/docs/vctool-preview.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "THE FOLDER" DIAGNOSTICS "EXIT STATUS"; do
