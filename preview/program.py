@@ -190,9 +190,9 @@ def make_reference(vctool, recording, path, folder, raw):
     seconds = measures.Energies(REFERENCE_RATE)
     played = vctool.Converter("%d>%d" % (REFERENCE_RATE, PLAY_RATE))
     count = frames = 0
-    with open(os.path.join(folder, raw), "wb") as out:
-        wav = prompts.WavWriter(os.path.join(folder, "reference-7200.wav"), REFERENCE_RATE)
-        wav22050 = prompts.WavWriter(os.path.join(folder, "reference.wav"), PLAY_RATE)
+    with open(os.path.join(folder, raw), "wb") as out, \
+            prompts.WavWriter(os.path.join(folder, "reference-7200.wav"), REFERENCE_RATE) as wav, \
+            prompts.WavWriter(os.path.join(folder, "reference.wav"), PLAY_RATE) as wav22050:
         while True:
             try:
                 block = recording.read(BLOCK)
@@ -207,8 +207,6 @@ def make_reference(vctool, recording, path, folder, raw):
             seconds.add(block)
             count += len(block)
             frames += len(raised)
-        wav.close()
-        wav22050.close()
     if count < 24:
         raise Failure("cannot read '%s': too short to encode: %d samples at 7200 Hz, fewer than the 24 of "
                       "one code group at 2 bits" % (path, count))

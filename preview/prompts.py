@@ -125,6 +125,18 @@ class WavWriter:
     def close(self):
         self.wav.close()  # sets the sizes in the header
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failure, *rest):
+        if failure is None:
+            self.close()
+            return
+        try:  # the run has failed already: the file goes, whatever its close says
+            self.close()
+        except OSError:
+            pass
+
 
 def wav_frames(path):
     with wave.open(path, "rb") as w:
