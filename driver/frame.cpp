@@ -45,7 +45,7 @@ void ReportKept(const Operation& op, const KeepingSink& sink, const DestinationF
 }  // namespace
 
 void ReportStopBeforeWriting(const std::string& destinationName) {
-  Warn("stopped by " + StopCause() + " before anything was written to '" + destinationName + "'");
+  Warn("stopped by " + StopCause() + " before anything was written; '" + destinationName + "' is left as it was");
 }
 
 FrameRules OperationRules(const Settings& settings) {
@@ -116,7 +116,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& destination, const De
       sink.CloseDestination();
       CloseDebugFiles();
       // A stop that came after the last block still ends the run as a stop.
-      if (platform::StopSignal() != 0) ReportStop(op, source, destinationName);
+      if (platform::StopSignal() != 0) ReportKept(op, sink, format, destinationName, StopCause());
       return 0;
     case BlockResult::kWriteFailed:
       source.CloseSource();

@@ -369,7 +369,8 @@ TEST(Signals, AStopEndsTheWaitForAFifoSourceOrDestination) {
     const std::string cause = c.sig == SIGINT ? "SIGINT (Ctrl+C)" : "SIGTERM";
     const std::string destination = c.args.back().substr(2);
     EXPECT_EQ(ReadText(dir / "stderr.txt").substr(0, 1000).find("vctool: stopped by " + cause +
-                                                                  " before anything was written to '" + destination + "'\n"),
+                                                                  " before anything was written; '" + destination +
+                                                                  "' is left as it was\n"),
               0u)
         << c.name << ": " << ReadText(dir / "stderr.txt");
     EXPECT_FALSE(FileExists(dir / "out.723")) << c.name;
