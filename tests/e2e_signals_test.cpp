@@ -108,9 +108,12 @@ class Child {
 
 // Runs the tool in dir with its standard output to dir/stdout.txt and its
 // standard error to dir/stderr.txt; with a prefix, through that command (a
-// timeout, say); with ownGroup, in a process group of its own.
+// timeout, say); with ownGroup, in a process group of its own. With
+// lateSignals, the signals may come while the tool exits: the leak check of
+// a sanitizer build, which stops every thread, does not survive them and is
+// left out.
 pid_t Spawn(const TempDir& dir, std::vector<std::string> args, std::vector<std::string> prefix = {},
-            bool ownGroup = false) {
+            bool ownGroup = false, bool lateSignals = false) {
   const std::string output = dir / "stdout.txt";
   const std::string errors = dir / "stderr.txt";
   const std::string folder = dir.path();
@@ -122,6 +125,17 @@ pid_t Spawn(const TempDir& dir, std::vector<std::string> args, std::vector<std::
   argv.push_back(const_cast<char*>(VCTOOL_BIN));
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!lateSignals || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) environment.push_back(*e);
+  }
+  if (lateSignals) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
+  }
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (ownGroup) ::setpgid(0, 0);
@@ -132,7 +146,7 @@ pid_t Spawn(const TempDir& dir, std::vector<std::string> args, std::vector<std::
     ::dup2(null, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(126);
   }
   if (ownGroup) ::setpgid(pid, pid);  // either side may come first
@@ -424,13 +438,16 @@ void StopAtRandomMoment(const std::vector<std::string>& args, bool throughTimeou
   if (throughTimeout) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", delayUs / 1e6);
-    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "-s", "INT", seconds}));
+    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "-s", "INT", seconds}, false, true));
     status = child.End();
+    // The timeout leads a process group of its own, the tool in it.
+    if (status == -1) ::kill(-child.pid(), SIGKILL);
   } else {
-    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "60"}, true));
+    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "60"}, true, true));
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     ::kill(-child.pid(), SIGINT);
     status = child.End();
+    if (status == -1) ::kill(-child.pid(), SIGKILL);
   }
   const std::string where = std::string(throughTimeout ? "timeout" : "kill") + " after " + std::to_string(delayUs) + " us: ";
   if (status == -1) {
