@@ -8,6 +8,7 @@
 //   Encoder(bits), Decoder(bits, silence=None), Converter(conversion,
 //     filters="long"): the same block by block
 //   read_recording(path bytes) -> (int16 samples at 7200 Hz, dict of facts)
+//   Recording(path bytes): the same block by block, with read(max) and facts
 //
 // Every object locks itself, as CPython's zlib objects do: a call that finds
 // the object busy waits for it with the GIL released, so that concurrent
@@ -613,55 +614,120 @@ class Converter {
 // ---- Recordings ---------------------------------------------------------------
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
 
-// The whole recording at 7200 Hz, and what the file says about itself. The
-// path comes as the file system's bytes.
-py::tuple ReadRecording(const py::bytes& encodedPath) {
-  const std::string path = encodedPath;
+// A path as Python shows file names: bytes that are not UTF-8 become
+// surrogates.
+py::str PathText(const std::string& path) {
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+// The library's words as a Python string, whatever their bytes.
+py::str Text(const std::string& text) {
+  PyObject* t = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  if (t == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(t);
+}
+
+// ValueError("path: why").
+[[noreturn]] void RaiseUnreadable(const std::string& path, const std::string& why) {
+  PyErr_SetObject(PyExc_ValueError, py::str("{}: {}").format(PathText(path), Text(why)).ptr());
+  throw py::error_already_set();
+}
+
+// The path comes as the file system's bytes.
+std::unique_ptr<RecordingSource> OpenRecording(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw py::value_error("the path holds a NUL character");
   RecordingError error;
   std::unique_ptr<RecordingSource> source;
-  std::vector<int16_t> samples;
   {
     py::gil_scoped_release unlocked;
     source = RecordingSource::Open(path, &error);
-    if (source) {
-      int16_t block[4096];
-      for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
-    }
   }
-  const py::object name = py::reinterpret_steal<py::object>(
-      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
-  if (!name) throw py::error_already_set();
-  if (!source) {
-    if (error.systemError != 0) {
-      errno = error.systemError;
-      PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
-      throw py::error_already_set();
-    }
-    // As ctypes does when a library cannot be loaded.
-    if (error.librariesMissing) {
-      PyErr_SetString(PyExc_OSError, error.message.c_str());
-      throw py::error_already_set();
-    }
-    throw py::value_error(std::string(py::str(name)) + ": " + error.message);
+  if (source) return source;
+  if (error.systemError != 0) {
+    errno = error.systemError;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, PathText(path).ptr());
+    throw py::error_already_set();
   }
-  if (!source->ReadError().empty()) throw py::value_error(std::string(py::str(name)) + ": " + source->ReadError());
+  // As ctypes does when a library cannot be loaded.
+  if (error.librariesMissing) {
+    PyErr_SetObject(PyExc_OSError, Text(error.message).ptr());
+    throw py::error_already_set();
+  }
+  RaiseUnreadable(path, error.message);
+}
 
-  const RecordingFacts& f = source->Facts();
+py::dict FactsOf(const RecordingSource& source) {
+  const RecordingFacts& f = source.Facts();
   py::dict facts;
-  facts["format"] = f.format;
-  facts["encoding"] = f.encoding;
+  facts["format"] = Text(f.format);
+  facts["encoding"] = Text(f.encoding);
   facts["rate"] = f.rate;
   facts["channels"] = f.channels;
   facts["frames"] = f.frames ? py::object(py::int_(*f.frames)) : py::object(py::none());
-  facts["duration_ms"] = source->DurationMs();
-  facts["resampled"] = source->Resampled();
-  facts["clipped"] = source->ClippedSamples();
+  facts["duration_ms"] = source.DurationMs();
+  facts["resampled"] = source.Resampled();
+  facts["clipped"] = source.ClippedSamples();
+  return facts;
+}
 
+// The whole recording at 7200 Hz, and what the file says about itself.
+py::tuple ReadRecording(const py::bytes& encodedPath) {
+  const std::string path = encodedPath;
+  std::unique_ptr<RecordingSource> source = OpenRecording(path);
+  std::vector<int16_t> samples;
+  {
+    py::gil_scoped_release unlocked;
+    int16_t block[4096];
+    for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
+  }
+  if (!source->ReadError().empty()) RaiseUnreadable(path, source->ReadError());
   Samples out(static_cast<py::ssize_t>(samples.size()));
   std::copy(samples.begin(), samples.end(), out.mutable_data());
-  return py::make_tuple(out, facts);
+  return py::make_tuple(out, FactsOf(*source));
 }
+
+// A recording read block by block, so that memory stays the same however
+// long it is.
+class Recording {
+ public:
+  explicit Recording(const py::bytes& encodedPath) : path_(encodedPath), source_(OpenRecording(path_)) {}
+
+  Samples Read(size_t max) {
+    Locked locked(lock_, "Recording");
+    RecordingSource* source = Open();
+    Samples out(static_cast<py::ssize_t>(max));
+    int16_t* data = out.mutable_data();
+    size_t n = 0;
+    {
+      py::gil_scoped_release unlocked;
+      n = source->Read(data, max);
+    }
+    if (n == 0 && !source->ReadError().empty()) RaiseUnreadable(path_, source->ReadError());
+    Shrink(out, n);
+    return out;
+  }
+  py::dict Facts() {
+    Locked locked(lock_, "Recording");
+    return FactsOf(*Open());
+  }
+  void Close() {
+    Locked locked(lock_, "Recording");
+    source_.reset();
+  }
+  bool Closed() const { return source_ == nullptr; }
+
+ private:
+  RecordingSource* Open() const {
+    if (source_ == nullptr) throw py::value_error("the Recording is closed");
+    return source_.get();
+  }
+
+  std::string path_;
+  std::unique_ptr<RecordingSource> source_;
+  ObjectLock lock_;
+};
 #endif
 
 template <typename T>
@@ -860,6 +926,16 @@ ValueError
       py::arg("samples"), py::arg("conversion"), py::arg("filters"));
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
   m.def("read_recording", &ReadRecording, py::arg("path"));
+  py::class_<Recording>(m, "Recording")
+      .def(py::init<const py::bytes&>(), py::arg("path"))
+      .def("read", &Recording::Read, py::arg("max") = 65536,
+           "Up to max samples at 7200 Hz; none at the end. ValueError when reading fails part-way.")
+      .def_property_readonly("facts", &Recording::Facts,
+                             "dict: what read_recording gives; duration_ms and clipped count what has been read.")
+      .def("close", &Recording::Close, "Closes the file; any later call but close raises ValueError.")
+      .def_property_readonly("closed", &Recording::Closed, "bool: whether close has been called.")
+      .def("__enter__", &Self<Recording>, py::return_value_policy::reference)
+      .def("__exit__", [](Recording& r, const py::args&) { r.Close(); });
 #endif
   // For the package's own modules: the checks every call makes.
   m.def("_checked_words", [](py::handle words) {
