@@ -140,7 +140,7 @@ const Variant kVariants[] = {
        b.insert(b.end(), tail.begin(), tail.end());
        FixRiffSize(b);
      }},
-    {"DataCutShort", [](Bytes& b) { b.resize(b.size() - 101); }},
+    {"DataCutShort", [](Bytes& b) { b.resize(b.size() > 101 ? b.size() - 101 : 0); }},
     {"DataSizeOdd", [](Bytes& b) { Put32(b, 84, 599); }},
     {"OlderCompressionText",
      [](Bytes& b) {
