@@ -172,7 +172,7 @@ class Block {
       } else {
         text += "; words are the encoder's output, use vctool.encode";
       }
-    } else if (view_.itemsize == 1) {
+    } else if (letter == 'B' || letter == 'b' || letter == 'c') {
       text += "; for 16-bit little-endian " + std::string(kind.name) + " in bytes use np.frombuffer(data, dtype=\"" +
               kind.leBytes + "\")";
     } else if (view_.itemsize == 2 && (letter == 'h' || letter == 'H')) {
