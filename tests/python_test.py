@@ -427,7 +427,8 @@ class RefusedInput(unittest.TestCase):
             (lambda: vctool.read_recording("talk\0.wav"), ValueError, r"NUL character at index 4"),
             (lambda: vctool.read_recording(b"talk\0.wav"), ValueError, r"NUL character at index 4"),
             (lambda: vctool.read_recording(42), TypeError, r"path must be a str, bytes or os.PathLike, not int"),
-            (lambda: vctool.write_prompt(os.devnull, vctool.encode(x, 3), 3, rate=70000), ValueError, "0 to 65535"),
+            (lambda: vctool.write_prompt(os.devnull, vctool.encode(x, 3), 3, rate=70000), ValueError, "rate must be 1 to 65535 Hz"),
+            (lambda: vctool.write_prompt(os.devnull, vctool.encode(x, 3), 3, rate=0), ValueError, "not 0$"),
         ]:
             with self.subTest(text=text):
                 with self.assertRaisesRegex(error, text):
