@@ -67,6 +67,9 @@ class RawSource final : public Source {
   int OpenEarly();
   // Gives the open handle up (to a voice file that reads it from now on).
   int Release();
+  // Closes a handle opened early without reporting; the source is then as
+  // if never opened.
+  void CloseQuietly();
   int OpenSource() override;
   int32_t ReadSource(void* buffer, uint16_t count) override;
   int CloseSource() override;
@@ -78,6 +81,7 @@ class RawSource final : public Source {
   std::string name_;
   bool standardInput_;
   int handle_ = -1;
+  int openError_ = 0;  // why the open ahead of the operation failed; its open reports it
 };
 
 // A raw file of bytes, created or truncated, or standard output.

@@ -33,7 +33,8 @@ const char* OperationName(int16_t operation) {
 
 }  // namespace
 
-int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource& source) {
+int CheckSwappedNames(const Settings& settings, const SourceFacts& facts, bool destinationBare,
+                      const VoiceSource& source) {
   const int16_t op = settings.CompressionOperation;
   if (!destinationBare || settings.AnySource || IsTestPattern(op)) return 0;
   const std::string& destination = settings.DestinationName;
@@ -41,7 +42,7 @@ int CheckSwappedNames(const Settings& settings, bool destinationBare, const Voic
   if (IsStandardOutput(destination) || ::stat(destination.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   // A source that cannot be opened fails before anything is written.
   struct stat ss {};
-  const bool riffSource = (settings.RIFFFlag & kRiffSource) != 0;
+  const bool riffSource = facts.riff;
   if (!riffSource && !IsStandardInput(settings.SourceName) && ::stat(settings.SourceName.c_str(), &ss) != 0) return 0;
 
   if (IsRIFFile(destination.c_str()) == 0) return 0;

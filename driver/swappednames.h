@@ -12,5 +12,6 @@
 // is an existing RIFF file the operation would take as its source, and the
 // source is not such a file (raw, or a PCM WAV at the rate a decimation
 // writes). 0: go on. Runs after the source check, before anything is
-// created; source is the check's RIFF source when settings mark one.
-int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource& source);
+// created; source is the check's RIFF source when facts say so.
+int CheckSwappedNames(const Settings& settings, const SourceFacts& facts, bool destinationBare,
+                      const VoiceSource& source);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bufferedfile.h"
 #include "riff/rifbfio.h"
 #include "riff/rifbnav.h"
 #include "riff/rifbytes.h"
@@ -20,22 +21,31 @@ uint32_t mmioStringToFOURCC(const char* name, uint16_t flags) {
   return rif::Get32(slots);
 }
 
+bool RecogniseRiffWave(const unsigned char* bytes, size_t count, bool whole) {
+  if (count < 12) return false;
+  if (rif::Get32(bytes) == rif::kRiff && rif::Get32(bytes + 8) == rif::kWave) return true;
+  // The walk over leading chunks: each step moves on by a chunk's header
+  // and data. A chunk must fit in what the source holds when that is known;
+  // a form chunk holds at least its type.
+  const uint64_t length = whole ? count : UINT64_MAX;
+  uint64_t at = 0;
+  while (at + 12 <= count) {
+    const uint32_t id = rif::Get32(bytes + at);
+    const uint32_t size = rif::Get32(bytes + at + 4);
+    const bool form = id == rif::kRiff || id == rif::kList;
+    if ((form && size == 0) || size >= length) return false;
+    if (id == rif::kRiff && rif::Get32(bytes + at + 8) == rif::kWave) return true;
+    at += 8 + uint64_t{size} + (size & 1);
+  }
+  return false;
+}
+
 uint16_t IsRIFFile(const char* name) {
   const uint16_t h = mmioOpen(name, nullptr, RIF_OPEN_READ, 0);
   if (h == 0) return 0;
-  // A file that announces itself as a WAVE file counts as one even when its
-  // sizes are unusable: opening it then fails with a status the user sees,
-  // instead of the file being taken silently for raw samples.
-  unsigned char head[12];
-  const bool whole = mmioRead(h, head, sizeof head) == static_cast<int32_t>(sizeof head);
-  bool found = whole && rif::Get32(head) == rif::kRiff && rif::Get32(head + 8) == rif::kWave;
-  // Other leading chunks may come first; a file that cannot even give 12
-  // bytes holds no chunk to search, and a failed read is not tried again.
-  if (whole && !found && mmioSeek(h, 0, SEEK_SET) == 0) {
-    SubchunkHead riff{};
-    riff.Id = rif::kWave;
-    found = mmioDescend(h, &riff, nullptr, RIF_FIND_RIFF) == RIF_OK;
-  }
+  const unsigned char* head = nullptr;
+  const int64_t n = platform::BufferedPeek(h, kRecogniseBytes, &head);
+  const bool found = n > 0 && RecogniseRiffWave(head, static_cast<size_t>(n), n < static_cast<int64_t>(kRecogniseBytes));
   const bool closed = mmioClose(h, 0) == RIF_OK;
   return found && closed ? 1 : 0;
 }
