@@ -1,5 +1,6 @@
 """Builds the wheel of the Python package vctool: the pure-Python modules of
-python/vctool/ and the extension vctool._vctool, which CMake builds as it
+python/vctool/, the preview page maker vctool.preview (preview/) and the
+extension vctool._vctool, which CMake builds as it
 does for the tree (the target vctool_python), for the Python that runs
 this. The version is the project's, from CMakeLists.txt."""
 import glob
@@ -37,8 +38,8 @@ class CMakeExtension(build_ext):
 
 setup(
     version=project_version(),
-    packages=["vctool"],
-    package_dir={"vctool": "python/vctool"},
+    packages=["vctool", "vctool.preview"],
+    package_dir={"vctool": "python/vctool", "vctool.preview": "preview"},
     package_data={"vctool": ["py.typed", "*.pyi"]},
     ext_modules=[Extension("vctool._vctool", sources=[])],
     cmdclass={"build_ext": CMakeExtension},

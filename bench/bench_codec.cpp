@@ -2,8 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "bench/cycles.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/state.h"
@@ -12,6 +14,17 @@
 #include "tests/support/signals.h"
 
 namespace {
+
+// The clock and the level in use, in the header of every run; the counter
+// "cycles/sample" of each row is its CPU time per sample at that clock.
+const bool kContext = [] {
+  // The level is chosen here as the probe chooses it, as this may run before
+  // the probe's own initializer.
+  const platform::SimdLevel level = platform::ChooseSimdLevel(std::getenv("VCTOOL_SIMD"), platform::BestSimdLevel()).level;
+  benchmark::AddCustomContext("kernel level in use", platform::SimdLevelName(level));
+  bench_cycles::Clock();
+  return true;
+}();
 
 // Four seconds at 7200 Hz; a multiple of 48 so every depth sees whole frames.
 constexpr size_t kSamples = 7200 * 4;
@@ -41,6 +54,7 @@ void Encode(benchmark::State& state) {
   const BitDepth& d = DepthOf(state);
   const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
   std::vector<uint16_t> words(kSamples / d.frame * 3);
+  const bench_cycles::ThreadCpu cpu;
   for (auto _ : state) {
     CodecState s{};
     PrepareEncoder(s, static_cast<int16_t>(d.bits));
@@ -50,6 +64,7 @@ void Encode(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
+  bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples), cpu);
 }
 
 void Decode(benchmark::State& state) {
@@ -62,6 +77,7 @@ void Decode(benchmark::State& state) {
   PrepareEncoder(encoder, static_cast<int16_t>(d.bits));
   for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(encoder, d.bits, pcm.data() + i, &words[w]);
   std::vector<int16_t> out(kSamples);
+  const bench_cycles::ThreadCpu cpu;
   for (auto _ : state) {
     CodecState s{};
     PrepareDecoder(s, 0, static_cast<int16_t>(d.bits), SLDUMMY);
@@ -77,6 +93,7 @@ void Decode(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
+  bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples), cpu);
 }
 
 void BM_Encode(benchmark::State& state) { Encode(state); }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cycles.h"
 #include "codec/depths.h"
 #include "resample/conversions.h"
 #include "resample/converter.h"
@@ -49,6 +50,7 @@ void Run(benchmark::State& state, const Conversion& c, SimdLevel level, uint16_t
   ResetConverter(line);
   size_t at = 0;
   int64_t outputs = 0;
+  const bench_cycles::ThreadCpu cpu;
   for (auto _ : state) {
     if (at + block > src.size()) at = 0;
     outputs += fn(line, src.data() + at, out.data(), block);
@@ -57,6 +59,7 @@ void Run(benchmark::State& state, const Conversion& c, SimdLevel level, uint16_t
     at += block;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
+  bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * block, cpu);
   state.counters["outputs"] = benchmark::Counter(static_cast<double>(outputs), benchmark::Counter::kIsRate);
   platform::UseSimdLevel(saved);
 }

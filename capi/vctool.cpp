@@ -32,6 +32,8 @@ const char* vctool_status_text(vctool_status status) {
 
 const char* vctool_version(void) { return VCTOOL_VERSION_STRING; }
 
+long vctool_version_number(void) { return VCTOOL_VERSION_NUMBER; }
+
 unsigned vctool_codec_version(vctool_filters filters) {
   switch (filters) {
     case VCTOOL_FILTERS_LONG: return kVersionWordLongFilters;

@@ -74,8 +74,9 @@ list(JOIN vc_audio_depends ", " vc_audio_depends)
 # ---- vctool: the programs
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME vctool)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION sound)
-# vctool-preview is a Python program, so python3 is a dependency; what it
-# imports (numpy, matplotlib, the vctool module) is only recommended: the
+# vctool-preview is the console script of the Python package's
+# vctool.preview, so python3 is a dependency; what it imports (numpy,
+# matplotlib, the vctool package itself) is only recommended: the
 # codec tools need none of it, a server that only converts prompts should not
 # carry matplotlib, and the preview says which module is missing when one is.
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "python3, ${vc_audio_depends}")
@@ -128,8 +129,9 @@ endif()
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "ADPCM speech codec at 7200 Hz - Python 3 module
 The vctool module encodes and decodes 2-, 3- and 4-bit ADPCM speech at 7200 Hz
 and converts between 7200 Hz and 11025, 14400, 21600, 22050 or 44100 Hz on
-numpy arrays, whole or block by block, and reads any recording as the vctool
-program's --any-source does.")
+numpy arrays, whole or block by block, reads any recording as the vctool
+program's --any-source does, and writes and reads REZ RIFF prompts. It holds
+vctool.preview, the modules of the vctool-preview command.")
 
 set(CPACK_COMPONENTS_ALL Tool Library Development)
 if(TARGET vctool_python)
@@ -189,15 +191,8 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/library/symbol
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fixup.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
 
-# Python leaves compiled copies of vctool-preview's modules beside them when
-# it runs as root; they go when the package goes.
-file(CONFIGURE OUTPUT ${vc_package_docs}/vctool/prerm CONTENT [[
-#!/bin/sh
-set -e
-rm -rf @CPACK_PACKAGING_INSTALL_PREFIX@/@CMAKE_INSTALL_DATADIR@/vctool-preview/__pycache__
-]] @ONLY)
-set(CPACK_DEBIAN_TOOL_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/vctool/prerm)
-# The same for the Python package's modules.
+# Python leaves compiled copies of the package's modules beside them when it
+# runs as root; they go when the package goes.
 file(CONFIGURE OUTPUT ${vc_package_docs}/python/prerm CONTENT [[
 #!/bin/sh
 set -e

@@ -158,7 +158,7 @@ TEST(Converter, RoomIsExactAndResetRepeats) {
   const std::vector<int16_t> x = Noise(5000, 3);
   for (int conv = 0; conv < 8; ++conv) {
     for (vctool_filters f : {VCTOOL_FILTERS_LONG, VCTOOL_FILTERS_SHORT}) {
-      SCOPED_TRACE("conversion " + std::to_string(conv) + (f == VCTOOL_FILTERS_LONG ? " long" : " short"));
+      SCOPED_TRACE(testing::Message() << "conversion " << conv << (f == VCTOOL_FILTERS_LONG ? " long" : " short"));
       vctool_converter* c = nullptr;
       ASSERT_EQ(vctool_converter_create(static_cast<vctool_conversion>(conv), f, &c), VCTOOL_OK);
       std::vector<int16_t> whole(vctool_converter_output_room(c, x.size()));

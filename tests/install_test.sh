@@ -40,6 +40,16 @@ cflags=$(pkg-config --cflags vctool)
 libs=$(pkg-config --libs vctool)
 include=$(pkg-config --variable=includedir vctool)
 [ "$(realpath "$include")" = "$(realpath "$prefix/include")" ] || { echo "pkg-config --cflags gives '$cflags'"; exit 1; }
+[ "$(echo $cflags)" = "-I$prefix/include" ] || { echo "pkg-config --cflags gives '$cflags'"; exit 1; }
+# Installed under /usr (staged, as the packages are), the file names the
+# system's folders plainly and no -I/usr/include, even to a pkg-config that
+# keeps system folders.
+staged=$(mktemp -d)
+trap 'rm -rf "$prefix" "$staged"' EXIT
+DESTDIR=$staged cmake --install "$build" --prefix /usr --component Development >/dev/null
+system_pc=$(PKG_CONFIG_PATH="$staged/usr/$libdir/pkgconfig" PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 \
+  PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config --cflags --libs vctool)
+[ "$(echo $system_pc)" = "-L/usr/${libdir#./} -lvctool" ] || { echo "under /usr, pkg-config gives '$system_pc'"; exit 1; }
 cat >"$prefix/use.c" <<'C'
 #include <stdio.h>
 #include <string.h>
@@ -54,12 +64,21 @@ int main(void) {
   if (vctool_encoder_process(e, samples, 16, &used, words, 3, &written) != VCTOOL_OK) return 1;
   vctool_encoder_destroy(e);
   if (strcmp(vctool_version(), "@VERSION@") != 0) return 2;
+  if (vctool_version_number() != VCTOOL_VERSION_NUMBER) return 3;
+#if VCTOOL_VERSION_NUMBER != VCTOOL_VERSION_MAJOR * 10000L + VCTOOL_VERSION_MINOR * 100L + VCTOOL_VERSION_PATCH
+  return 4;
+#endif
   printf("%04x %04x %04x\n", words[0], words[1], words[2]);
   return 0;
 }
 C
 version=$(sed -n 's/^VCTOOL Version Number: //p' <<<"$usage")
 sed -i "s/@VERSION@/$version/" "$prefix/use.c"
+# The header's version macros spell the program's version.
+header_version=$(printf '#include <vctool/vctool.h>\nVCTOOL_VERSION_MAJOR.VCTOOL_VERSION_MINOR.VCTOOL_VERSION_PATCH\n' \
+  | cc -E -P -I"$prefix/include" - | tail -1 | tr -d " ")
+[ "$header_version" = "$version.0" ] || [ "$header_version" = "$version" ] \
+  || { echo "the header's version macros give $header_version, the program $version"; exit 1; }
 # shellcheck disable=SC2086
 cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-shared" $cflags $libs
 [ "$(LD_LIBRARY_PATH="$prefix/$libdir" "$prefix/use-shared")" = "3924 1c8e 91c7" ] \
@@ -110,22 +129,41 @@ page=$(MANWIDTH=80 man -l "$source/docs/vctool.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "LONG OPTIONS" "FILE FORMS" DIAGNOSTICS "EXIT STATUS" EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "manual page lacks $section"; exit 1; }
 done
-# The preview page maker: the program, its modules and its manual page. With
-# the Python module installed too, the installed program runs as it stands.
-for f in bin/vctool-preview share/vctool-preview/page.py share/man/man1/vctool-preview.1.gz; do
+# The preview page maker: the console script and its manual page; its
+# modules are the package's vctool.preview. With the package on PYTHONPATH
+# (this prefix is none the Python searches) the installed script runs and
+# finds the vctool beside it; without the package it says what it lacks.
+for f in bin/vctool-preview share/man/man1/vctool-preview.1.gz; do
   [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
-"$prefix/bin/vctool-preview" --help | grep -q "usage: vctool-preview" || { echo "installed vctool-preview does not run"; exit 1; }
-if compgen -G "$prefix/lib/python3*/*-packages/vctool/_vctool*.so" >/dev/null; then
-  (cd "$prefix" && env -u PYTHONPATH -u VCTOOL_BIN PATH=/usr/bin:/bin "$prefix/bin/vctool-preview" "$source/data/speech22050.wav" -o preview >/dev/null) \
+if [ "$python" = 1 ]; then
+  [ -e "$prefix/$pydir/vctool/preview/page.py" ] || { echo "the Python package lacks vctool.preview"; exit 1; }
+  PYTHONPATH="$prefix/$pydir" "$prefix/bin/vctool-preview" --help | grep -q "usage: vctool-preview" \
+    || { echo "installed vctool-preview does not run"; exit 1; }
+  (cd "$prefix" && env -u VCTOOL_BIN PYTHONPATH="$prefix/$pydir" PATH=/usr/bin:/bin "$prefix/bin/vctool-preview" \
+     "$source/data/speech22050.wav" -o preview >/dev/null) \
     && [ -s "$prefix/preview/index.html" ] || { echo "installed vctool-preview makes no page"; exit 1; }
+else
+  lacks=$(env -u PYTHONPATH "$prefix/bin/vctool-preview" --help 2>&1 || true)
+  grep -q "^vctool-preview: cannot load the Python package vctool" <<<"$lacks" \
+    || { echo "installed vctool-preview without the package says: $lacks"; exit 1; }
 fi
 page=$(MANWIDTH=80 man -l "$source/docs/vctool-preview.1" 2>&1)
 for section in NAME SYNOPSIS OPTIONS "THE FOLDER" DIAGNOSTICS "EXIT STATUS"; do
   grep -q "^$section" <<<"$page" || { echo "vctool-preview's manual page lacks $section"; exit 1; }
 done
 page=$(MANWIDTH=80 man -l "$source/docs/vctool.3" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" ENVIRONMENT EXAMPLES; do
+for section in NAME SYNOPSIS DESCRIPTION "RETURN VALUE" "INTERFACE VERSION" ENVIRONMENT EXAMPLES; do
   grep -q "^$section" <<<"$page" || { echo "library manual page lacks $section"; exit 1; }
+done
+# Every function of the library opens the library's page by its own name,
+# which the page names and shows.
+names=$(sed -n '/^\.SH NAME/,/^\.SH/p' "$source/docs/vctool.3")
+synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH/p' "$source/docs/vctool.3")
+for name in $(sed -n 's/^ \(vctool_[a-z0-9_]*\)@Base .*/\1/p' "$source/packaging/libvctool.symbols"); do
+  grep -qw "$name" <<<"$names" || { echo "the page's NAME lacks $name"; exit 1; }
+  grep -qw "$name" <<<"$synopsis" || { echo "the page's SYNOPSIS lacks $name"; exit 1; }
+  shown=$(MANWIDTH=80 man -M "$prefix/share/man" 3 "$name" 2>&1 | head -1)
+  [[ "$shown" == VCTOOL\(3\)* ]] || { echo "man 3 $name shows '$shown'"; exit 1; }
 done
 echo "install, library, pkg-config, Python module, preview and manual pages: ok"

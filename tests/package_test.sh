@@ -115,7 +115,7 @@ want() { # want DEB PATH...: the package holds each path
     contents "$deb" | grep -qx -- "$path" || fail "$(basename "$deb") lacks $path"
   done
 }
-want "$vctool_deb" /usr/bin/vctool /usr/bin/vctool-short /usr/bin/vctool-preview /usr/share/vctool-preview/page.py \
+want "$vctool_deb" /usr/bin/vctool /usr/bin/vctool-short /usr/bin/vctool-preview \
   /usr/share/man/man1/vctool.1.gz /usr/share/man/man1/vctool-short.1.gz /usr/share/man/man1/vctool-preview.1.gz \
   /usr/share/bash-completion/completions/vctool /usr/share/bash-completion/completions/vctool-short
 libdir=$(dirname "$library")
@@ -123,7 +123,8 @@ want "$library_deb" "$libdir/$soname" "$library"
 want "$dev_deb" /usr/include/vctool/vctool.h "$libdir/libvctool.a" "$libdir/libvctool.so" "$libdir/pkgconfig/vctool.pc" \
   /usr/share/man/man3/vctool.3.gz
 want "$python_deb" "$(contents "$python_deb" | grep -E '^/usr/lib/python3/dist-packages/vctool/_vctool\.cpython-[^/]*\.so$')" \
-  /usr/lib/python3/dist-packages/vctool/__init__.py /usr/lib/python3/dist-packages/vctool/py.typed
+  /usr/lib/python3/dist-packages/vctool/__init__.py /usr/lib/python3/dist-packages/vctool/py.typed \
+  /usr/lib/python3/dist-packages/vctool/preview/page.py
 for deb in "${debs[@]}"; do
   package=$(field "$deb" Package)
   want "$deb" "/usr/share/doc/$package/copyright" "/usr/share/doc/$package/changelog.Debian.gz"

@@ -21,7 +21,8 @@ import unittest
 import wave
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PREVIEW = os.path.join(ROOT, "preview", "vctool-preview")
+# The package's vctool.preview, run as its console script runs it.
+PREVIEW = ["-m", "vctool.preview"]
 SPEECH = os.path.join(ROOT, "data", "speech22050.wav")
 QUALITY = os.path.join(ROOT, "tests", "speech_quality.txt")
 
@@ -43,7 +44,7 @@ def run_preview(args, env=None, **kwargs):
     full_env = dict(os.environ, PYTHONPATH=options.module_dir)
     full_env.pop("VCTOOL_BIN", None)
     full_env.update(env or {})
-    return subprocess.run([sys.executable, PREVIEW, "--vctool", options.vctool] + args, env=full_env,
+    return subprocess.run([sys.executable, *PREVIEW, "--vctool", options.vctool] + args, env=full_env,
                           capture_output=True, text=True, timeout=120, **kwargs)
 
 
@@ -309,7 +310,7 @@ class Failures(unittest.TestCase):
     def test_a_progress_line_goes_to_a_terminal(self):
         controller, terminal = pty.openpty()
         env = dict(os.environ, PYTHONPATH=options.module_dir)
-        proc = subprocess.Popen([sys.executable, PREVIEW, "--vctool", options.vctool, SPEECH, "-o", "out"],
+        proc = subprocess.Popen([sys.executable, *PREVIEW, "--vctool", options.vctool, SPEECH, "-o", "out"],
                                 cwd=self.dir, env=env, stdout=subprocess.DEVNULL, stderr=terminal)
         os.close(terminal)
         seen = b""

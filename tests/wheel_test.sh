@@ -19,7 +19,7 @@ echo "    $(basename "$wheel")"
 "$python" - "$wheel" <<'PY' || fail "the wheel lacks its stubs or its marker"
 import sys, zipfile
 names = set(zipfile.ZipFile(sys.argv[1]).namelist())
-sys.exit(not {"vctool/__init__.py", "vctool/py.typed", "vctool/_vctool.pyi"} <= names)
+sys.exit(not {"vctool/__init__.py", "vctool/py.typed", "vctool/_vctool.pyi", "vctool/preview/program.py"} <= names)
 PY
 
 echo "=== Into a fresh venv (--system-site-packages, for numpy)"
@@ -45,4 +45,8 @@ assert [hex(w) for w in words] == ["0x3924", "0x1c8e", "0x91c7"], words
 assert len(vctool.decode(words, 3)) == 16
 print("    imported from the venv: vctool", importlib.metadata.version("vctool"), "encodes")
 PY
+# The preview's console script.
+(cd "$work" && env -u PYTHONPATH "$work/venv/bin/vctool-preview" --help) | grep -q "^usage: vctool-preview" \
+  || fail "the venv's vctool-preview does not run"
+echo "    and its vctool-preview runs"
 echo "=== The wheel builds, installs and imports"

@@ -15,7 +15,9 @@
 #                                 example),
 #                                 Chromium (the page in a browser), clang with
 #                                 its fuzzer runtime, man, and what builds,
-#                                 checks and installs the Debian packages
+#                                 checks and installs the Debian packages,
+#                                 and the cross compilers for arm64 and
+#                                 armhf with qemu-user, which runs their tests
 #   tools/install-deps.sh bench   and to run the benchmarks: Google Benchmark,
 #                                 sox, ffmpeg, time, bc, strace
 set -euo pipefail
@@ -62,6 +64,11 @@ if [ "$want" = test ]; then
   command_or lintian lintian
   file_or /usr/share/bash-completion/bash_completion bash-completion
   command_or mmdebstrap mmdebstrap
+  # The library built for arm64 and armhf, its tests run under the emulator.
+  command_or aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+  command_or arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf
+  command_or qemu-aarch64 qemu-user
+  command_or qemu-arm qemu-user
 fi
 if [ "$want" = bench ]; then
   file_or /usr/include/benchmark/benchmark.h libbenchmark-dev

@@ -13,7 +13,7 @@ module=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-PYTHONPATH=$module /usr/bin/python3 "$root/preview/vctool-preview" "$root/data/speech22050.wav" \
+PYTHONPATH=$module /usr/bin/python3 -m vctool.preview "$root/data/speech22050.wav" \
   --vctool "$build/vctool" -o "$work/page" >/dev/null
 sandbox=()
 [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)

@@ -3,7 +3,8 @@
 # as errors, the benchmarks compiled but not run, the Python module), a
 # build under AddressSanitizer and UndefinedBehaviorSanitizer, the library
 # and its threads test under ThreadSanitizer, and a short fuzzing run of each
-# fuzz target; then the Debian packages of the release build. Installs first
+# fuzz target; the library and its layers built for arm64 and armhf, their
+# tests run under qemu-user; then the Debian packages of the release build. Installs first
 # what the machine lacks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +38,13 @@ if [ -x "$root/fuzz/run.sh" ] && [ "$fuzz_seconds" -gt 0 ]; then
   echo "=== Fuzzing the RIFF reader, the recording path, --info and pipes for ${fuzz_seconds} s in all"
   "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
+for triple in aarch64-linux-gnu arm-linux-gnueabihf; do
+  echo "=== Cross build for $triple: the library's tests under qemu-user"
+  cmake -S "$root" -B "$root/build-$triple" -DCMAKE_BUILD_TYPE=Release -DVCTOOL_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$triple.cmake"
+  cmake --build "$root/build-$triple" -j"$jobs"
+  ctest --test-dir "$root/build-$triple" --output-on-failure -j"$jobs"
+done
 echo "=== Debian packages of the release build: lintian, then installed into a clean root and removed"
 cmake --build "$root/build" --target package -j"$jobs" >"$root/build/package.log" 2>&1 \
   || { tail -40 "$root/build/package.log"; exit 1; }

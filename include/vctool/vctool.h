@@ -17,6 +17,17 @@
  * Samples are signed 16-bit linear values; compressed words are 16-bit
  * values in the order of the stream. Byte order in files is the caller's
  * business (the program's raw and REZ files are little-endian).
+ *
+ * Interface stability. The shared library's soname is libvctool.so.0. It
+ * changes only when a program built against an earlier header could go
+ * wrong with this library: a function removed or renamed, a parameter or a
+ * return type changed, an enumerator's value changed, or an existing call
+ * given a different meaning. Adding functions, adding status codes or other
+ * enumerators, and growing the objects (whose layout is private) keep the
+ * soname and raise VCTOOL_VERSION_MINOR. So a caller treats any status other
+ * than VCTOOL_OK as a failure, names it with vctool_status_text, and checks
+ * vctool_version_number() before calling a function newer than the oldest
+ * library it accepts.
  */
 #ifndef VCTOOL_VCTOOL_H
 #define VCTOOL_VCTOOL_H
@@ -36,6 +47,13 @@ extern "C" {
 
 /* ---- Status, versions, kernels ------------------------------------------ */
 
+/* The version of this header, the same as the program's ("1.10"). The
+ * number is major * 10000 + minor * 100 + patch, usable in #if. */
+#define VCTOOL_VERSION_MAJOR 1
+#define VCTOOL_VERSION_MINOR 10
+#define VCTOOL_VERSION_PATCH 0
+#define VCTOOL_VERSION_NUMBER (VCTOOL_VERSION_MAJOR * 10000L + VCTOOL_VERSION_MINOR * 100L + VCTOOL_VERSION_PATCH)
+
 typedef enum vctool_status {
   VCTOOL_OK = 0,
   VCTOOL_ERROR_NULL = 1,       /* a handle or a pointer the call needs is null */
@@ -50,6 +68,9 @@ VCTOOL_API const char *vctool_status_text(vctool_status status);
 
 /* The library's version, the same as the program's: "1.10". */
 VCTOOL_API const char *vctool_version(void);
+/* The library's VCTOOL_VERSION_NUMBER, which may be newer than the header's
+ * a program was built with. */
+VCTOOL_API long vctool_version_number(void);
 
 /* The two filter variants of the converters: 32 taps per output in the
  * interpolators and in the 11025 Hz decimator (long, the program vctool), or

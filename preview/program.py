@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """vctool-preview RECORDING [-o FOLDER]
 
 Makes the prompts of a recording at 2, 3 and 4 bits per sample and a page
@@ -17,20 +16,14 @@ import shutil
 import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.realpath(__file__))
-# This program's modules lie beside it in the source tree and under
-# share/vctool-preview once installed; the vctool module, when it is not on
-# Python's path, where an installation beside this program puts it.
-sys.path[:0] = [HERE, os.path.join(HERE, os.pardir, "share", "vctool-preview")]
-sys.path.append(os.path.join(HERE, os.pardir, "lib", "python%d.%d" % sys.version_info[:2], "site-packages"))
+# The command that runs this (the console script vctool-preview): the
+# vctool program is looked for beside it.
+HERE = os.path.dirname(os.path.realpath(sys.argv[0]))
 
 try:
     import numpy as np
 
-    import figures
-    import measures
-    import page
-    import prompts
+    from . import figures, measures, page, prompts
     MISSING = None
 except ImportError as e:  # reported once the command line has been read
     MISSING = e
@@ -72,10 +65,7 @@ class Progress:
 def load_module():
     if MISSING:
         raise Failure("%s; it needs numpy and matplotlib (Debian python3-numpy, python3-matplotlib)" % MISSING)
-    try:
-        import vctool
-    except ImportError as e:
-        raise Failure("cannot load the vctool Python module (%s); set PYTHONPATH to its folder" % e)
+    import vctool
     return vctool
 
 
@@ -303,8 +293,9 @@ def parse(argv):
     return parser.parse_args(argv)
 
 
-def main(argv):
-    args = parse(argv)
+def main(argv=None):
+    """The console script vctool-preview; argv defaults to the command line's."""
+    args = parse(sys.argv[1:] if argv is None else argv)
     progress = Progress(PROGRESS_STEPS)
     try:
         index = build(args, load_module(), progress)
@@ -325,6 +316,3 @@ def main(argv):
     print(index)
     return 0
 
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,85 @@
+// Cycles per sample for the micro-benchmarks, from a clock measured here.
+//
+// The processor's clock is what a chain of dependent additions runs at: one
+// addition per cycle on every x86-64 and Arm core, whatever the frequency
+// boost, the governor or a virtual machine make of the nominal rate. The
+// counter divides the CPU time of a benchmark's loop by the samples it processed and
+// multiplies by that clock.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <time.h>
+
+namespace bench_cycles {
+
+// Additions per second of one dependent chain: the best of a few timed runs
+// of 2^26 additions, so a run that lost the processor for a moment does not
+// count.
+inline double MeasureClock() {
+  constexpr uint64_t kRounds = uint64_t{1} << 23;  // eight additions each
+  double best = 0;
+  for (int run = 0; run < 7; ++run) {
+    uint64_t x = static_cast<uint64_t>(run);
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t i = 0; i < kRounds; ++i) {
+#if defined(__x86_64__)
+      asm volatile(
+          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+          "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+          : "+r"(x));
+#elif defined(__aarch64__) || defined(__arm__)
+      asm volatile(
+          "add %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\t"
+          "add %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1"
+          : "+r"(x));
+#else
+      x += 8;
+      benchmark::DoNotOptimize(x);
+#endif
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(x);
+    best = std::max(best, static_cast<double>(kRounds * 8) / took.count());
+  }
+  return best;
+}
+
+// The clock, measured once, and printed in the benchmark's header.
+inline double Clock() {
+  static const double hz = [] {
+    const double measured = MeasureClock();
+    benchmark::AddCustomContext("clock (dependent additions per second)", std::to_string(measured / 1e9) + " GHz");
+    return measured;
+  }();
+  return hz;
+}
+
+// The CPU time of this thread from its construction on.
+class ThreadCpu {
+ public:
+  ThreadCpu() : start_(Now()) {}
+  double Seconds() const { return Now() - start_; }
+
+ private:
+  static double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  double start_;
+};
+
+// The counter "cycles/sample": the CPU time of the timed loop, which began
+// at since, per sample, times the clock.
+inline void CountCycles(benchmark::State& state, int64_t samples, const ThreadCpu& since) {
+  if (samples <= 0) return;
+  state.counters["cycles/sample"] = since.Seconds() * Clock() / static_cast<double>(samples);
+}
+
+}  // namespace bench_cycles

@@ -1,0 +1,259 @@
+#include "rez/decodefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "recording/recordingsource.h"
+#include "rez/atomicoutput.h"
+#include "rez/naming.h"
+#include "rez/pcmoutput.h"
+#include "rez/rezfile.h"
+#include "vctool/vctool.h"
+
+namespace rez {
+
+namespace {
+
+constexpr size_t kBlockWords = 6144;          // a multiple of three: whole code groups
+constexpr size_t kHeaderLook = 1024 * 1024;  // the most of a file's start read for its chunks
+
+// The tool's own interpolator for a rate, if it has one.
+bool OwnConversion(int rate, vctool_conversion* conversion) {
+  switch (rate) {
+    case 14400:
+      *conversion = VCTOOL_7200_TO_14400;
+      return true;
+    case 21600:
+      *conversion = VCTOOL_7200_TO_21600;
+      return true;
+    case 11025:
+      *conversion = VCTOOL_7200_TO_11025;
+      return true;
+    case 22050:
+      *conversion = VCTOOL_7200_TO_22050;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads all of count bytes unless the file ends; -1 on failure.
+ssize_t ReadFully(int fd, uint8_t* into, size_t count) {
+  size_t have = 0;
+  while (have < count) {
+    const ssize_t n = ::read(fd, into + have, count - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(have);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The samples after decoding, brought to the output's rate.
+class RateStage {
+ public:
+  bool Open(int rate, std::string* error) {
+    if (rate == kCodecRate) return true;
+    if (OwnConversion(rate, &conversion_)) {
+      if (vctool_converter_create(conversion_, VCTOOL_FILTERS_LONG, &own_) != VCTOOL_OK) {
+        *error = "out of memory";
+        return false;
+      }
+      return true;
+    }
+    RecordingError failure;
+    soxr_ = RateConverter::Create(kCodecRate, rate, &failure);
+    if (!soxr_) {
+      *error = "cannot resample to " + std::to_string(rate) + " Hz: " + failure.message;
+      return false;
+    }
+    return true;
+  }
+  ~RateStage() { vctool_converter_destroy(own_); }
+
+  // Converts in (nullptr: the end of the stream, flushing libsoxr's tail)
+  // and hands the result to sink. False on a resampler error.
+  template <typename Sink>
+  bool Process(const int16_t* in, size_t count, Sink&& sink) {
+    if (own_ != nullptr) {
+      if (in == nullptr) return true;  // the interpolators keep their tail, as the tool does
+      out_.resize(vctool_converter_output_room(own_, count));
+      size_t used = 0, written = 0;
+      vctool_converter_process(own_, in, count, &used, out_.data(), out_.size(), &written);
+      return sink(out_.data(), written);
+    }
+    if (!soxr_) return sink(in, in == nullptr ? 0 : count);
+    floats_.resize(count);
+    for (size_t i = 0; i < count; ++i) floats_[i] = static_cast<float>(in[i]) / 32768.0f;
+    size_t at = 0;
+    for (;;) {
+      size_t used = 0;
+      converted_.resize(kBlockWords * 8);
+      const size_t got = soxr_->Process(in == nullptr ? nullptr : floats_.data() + at, count - at, &used,
+                                        converted_.data(), converted_.size());
+      if (!soxr_->Error().empty()) return false;
+      at += used;
+      out_.resize(got);
+      clipped_ += ConvertToPcm16(converted_.data(), got, out_.data());
+      if (!sink(out_.data(), got)) return false;
+      if (in == nullptr ? got == 0 : at >= count && got < converted_.size()) return true;
+    }
+  }
+  std::string Error() const { return soxr_ ? soxr_->Error() : std::string(); }
+  uint64_t Clipped() const { return clipped_; }
+
+ private:
+  vctool_conversion conversion_{};
+  vctool_converter* own_ = nullptr;
+  std::unique_ptr<RateConverter> soxr_;
+  std::vector<float> floats_;
+  std::vector<float> converted_;
+  std::vector<int16_t> out_;
+  uint64_t clipped_ = 0;
+};
+
+}  // namespace
+
+std::string OutputFormat(const DecoderOptions& options, const std::string& output) {
+  if (!options.format.empty()) return options.format;
+  for (const std::string& f : DecoderFormats()) {
+    if (HasExtension(output, {f})) return f;
+  }
+  return "wav";
+}
+
+FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressMeter& meter,
+                      const std::function<bool()>& stop) {
+  FileRecord record;
+  record.input = task.input;
+  record.output = task.output;
+  record.outputRate = options.rate;
+  auto fail = [&](const std::string& why) {
+    record.outcome = Outcome::kFailed;
+    record.reason = why;
+    return record;
+  };
+
+  const Fd in(task.input == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                                : ::open(task.input.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  const bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode);
+  const uint64_t fileSize = regular ? static_cast<uint64_t>(st.st_size) : std::numeric_limits<uint64_t>::max();
+
+  // The words not yet taken from the start that was read for the header.
+  std::vector<uint8_t> start;
+  size_t startAt = 0;
+  uint64_t dataLeft = std::numeric_limits<uint64_t>::max();
+  if (options.raw) {
+    record.bits = options.bits;
+    record.format = "raw REZ words";
+  } else {
+    start.resize(regular ? static_cast<size_t>(std::min<uint64_t>(fileSize, kHeaderLook)) : 65536);
+    const ssize_t n = ReadFully(in.get(), start.data(), start.size());
+    if (n < 0) return fail(std::strerror(errno));
+    start.resize(static_cast<size_t>(n));
+    RezRiffLayout layout;
+    std::string why;
+    if (!ParseRezRiff(start.data(), start.size(), regular ? fileSize : std::numeric_limits<uint32_t>::max(), &layout,
+                      &why)) {
+      return fail("not an REZ RIFF file: " + why + (options.raw ? "" : " (give --raw --bits N for bare words)"));
+    }
+    record.bits = layout.bits;
+    record.format = "REZ RIFF";
+    startAt = static_cast<size_t>(std::min<uint64_t>(layout.dataOffset, start.size()));
+    dataLeft = layout.dataBytes;
+    if (layout.dataOffset > start.size()) {
+      // The data starts past what was read: skip to it.
+      if (::lseek(in.get(), static_cast<off_t>(layout.dataOffset), SEEK_SET) < 0) return fail(std::strerror(errno));
+    }
+  }
+  record.channels = 1;
+  record.rate = kCodecRate;
+
+  vctool_decoder* decoder = nullptr;
+  if (vctool_decoder_create(record.bits, &decoder) != VCTOOL_OK) return fail("out of memory");
+  std::unique_ptr<vctool_decoder, void (*)(vctool_decoder*)> decoderOwner(decoder, vctool_decoder_destroy);
+  RateStage rate;
+  std::string error;
+  if (!rate.Open(options.rate, &error)) return fail(error);
+
+  AtomicOutput out;
+  if (!out.Open(task.output, task.replaces || options.common.force)) return fail(out.Error());
+  PcmOutput pcm;
+  if (!pcm.Open(out, OutputFormat(options, task.output), options.rate)) return fail(pcm.Error());
+  auto sink = [&](const int16_t* s, size_t n) { return pcm.Write(s, n); };
+
+  const uint64_t totalWords = regular ? std::min<uint64_t>(dataLeft, fileSize) / 2 : 0;
+  uint64_t wordsRead = 0, credited = 0;
+  std::vector<uint8_t> bytes(kBlockWords * 2 + 1);
+  std::vector<uint16_t> words(kBlockWords);
+  std::vector<int16_t> samples;
+  size_t carry = 0;  // an odd byte kept at the front of bytes
+  for (;;) {
+    if (stop()) return fail("stopped");
+    size_t have = carry;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes.size() - 1 - carry, dataLeft));
+    if (startAt < start.size()) {
+      const size_t take = std::min(want, start.size() - startAt);
+      std::memcpy(bytes.data() + have, start.data() + startAt, take);
+      startAt += take;
+      have += take;
+    } else if (want > 0) {
+      const ssize_t n = ReadFully(in.get(), bytes.data() + have, want);
+      if (n < 0) return fail(std::strerror(errno));
+      have += static_cast<size_t>(n);
+    }
+    const size_t fresh = have - carry;
+    dataLeft -= std::min<uint64_t>(dataLeft, fresh);
+    const size_t count = have / 2;
+    if (count == 0) break;
+    for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    carry = have & 1;
+    if (carry) bytes[0] = bytes[have - 1];
+    samples.resize(vctool_decoder_output_room(decoder, count));
+    size_t used = 0, got = 0;
+    vctool_decoder_process(decoder, words.data(), count, &used, samples.data(), samples.size(), &got);
+    record.samples += got;
+    if (!rate.Process(samples.data(), got, sink)) return fail(rate.Error().empty() ? pcm.Error() : rate.Error());
+    wordsRead += count;
+    const uint64_t bytesDone = totalWords > 0 ? task.inputBytes * std::min(wordsRead, totalWords) / totalWords : 0;
+    meter.Advance(got * 1000 / kCodecRate, bytesDone - std::min(bytesDone, credited));
+    credited = std::max(credited, bytesDone);
+    if (fresh == 0) break;
+  }
+  if (!rate.Process(nullptr, 0, sink)) return fail(rate.Error().empty() ? pcm.Error() : rate.Error());
+  record.clipped = rate.Clipped();
+  if (record.clipped > 0) record.warnings.push_back(std::to_string(record.clipped) + " samples clipped by resampling");
+  if (!pcm.Finish()) return fail(pcm.Error());
+  if (stop()) return fail("stopped");
+  if (!out.Commit()) return fail(out.Error());
+  meter.Advance(0, task.inputBytes - std::min(task.inputBytes, credited));
+  record.seconds = static_cast<double>(record.samples) / kCodecRate;
+  record.bytes = pcm.Bytes();
+  record.outcome = Outcome::kWritten;
+  return record;
+}
+
+}  // namespace rez

@@ -1,0 +1,25 @@
+// The run both programs share: the plan, the jobs on every core, the lines
+// for people (a progress line on a terminal, one line per file elsewhere),
+// the summary, the manifest and the exit status: 0 when every input was
+// written or up to date, 1 when any failed or was skipped, 2 for a command
+// that cannot be carried out, 128 + n when stopped by signal n.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "rez/filerecord.h"
+#include "rez/options.h"
+#include "rez/planning.h"
+#include "rez/progress.h"
+
+namespace rez {
+
+using FileJob = std::function<FileRecord(const Task& task, ProgressMeter& meter, const std::function<bool()>& stop)>;
+
+int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job);
+
+// The line a file gets off a terminal: "in.wav -> in.dat: 3.000 s, 5.5 kB".
+std::string FileLine(const FileRecord& record);
+
+}  // namespace rez

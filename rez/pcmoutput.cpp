@@ -1,0 +1,94 @@
+#include "rez/pcmoutput.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "rez/rezfile.h"
+
+namespace rez {
+
+namespace {
+
+int SndfileFormat(const std::string& format) {
+  if (format == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  if (format == "aiff" || format == "aif") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+  if (format == "au") return SF_FORMAT_AU | SF_FORMAT_PCM_16;
+  if (format == "caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+  if (format == "w64") return SF_FORMAT_W64 | SF_FORMAT_PCM_16;
+  if (format == "ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  if (format == "opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  return 0;
+}
+
+}  // namespace
+
+PcmOutput::~PcmOutput() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+bool PcmOutput::Fail(const std::string& why) {
+  error_ = why;
+  return false;
+}
+
+bool PcmOutput::Open(AtomicOutput& out, const std::string& format, int rate) {
+  out_ = &out;
+  rate_ = rate;
+  if (format == "wav" || format == "raw") {
+    ownWav_ = format == "wav";
+    raw_ = format == "raw";
+    if (!ownWav_) return true;
+    const std::vector<uint8_t> header = PcmWavHeader(static_cast<uint32_t>(rate), 0);
+    return out.Write(header.data(), header.size()) || Fail(out.Error());
+  }
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SndfileFormat(format);
+  if (!sf_format_check(&info)) return Fail("libsndfile cannot write " + format + " at " + std::to_string(rate) + " Hz");
+  file_ = sf_open_fd(out.Handle(), SFM_WRITE, &info, SF_FALSE);
+  if (file_ == nullptr) return Fail(std::string("libsndfile: ") + sf_strerror(nullptr));
+  return true;
+}
+
+bool PcmOutput::Write(const int16_t* samples, size_t count) {
+  if (count == 0) return true;
+  if (file_ != nullptr) {
+    const sf_count_t n = sf_writef_short(file_, samples, static_cast<sf_count_t>(count));
+    if (n != static_cast<sf_count_t>(count)) return Fail(std::string("cannot write: ") + sf_strerror(file_));
+    return true;
+  }
+  std::vector<uint8_t> bytes(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    const auto v = static_cast<uint16_t>(samples[i]);
+    bytes[2 * i] = static_cast<uint8_t>(v & 0xff);
+    bytes[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  if (!out_->Write(bytes.data(), bytes.size())) return Fail(out_->Error());
+  dataBytes_ += bytes.size();
+  return true;
+}
+
+bool PcmOutput::Finish() {
+  if (file_ != nullptr) {
+    sf_write_sync(file_);
+    const int failed = sf_error(file_);
+    const std::string why = failed ? sf_strerror(file_) : "";
+    sf_close(file_);
+    file_ = nullptr;
+    if (failed) return Fail("cannot write: " + why);
+    struct stat st {};
+    if (::fstat(out_->Handle(), &st) == 0) dataBytes_ = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+  if (!ownWav_) return true;
+  if (dataBytes_ > 0xffffffffu - kWavHeaderBytes) return Fail("the output would pass the 4 GiB a WAV file holds");
+  const std::vector<uint8_t> header = PcmWavHeader(static_cast<uint32_t>(rate_), static_cast<uint32_t>(dataBytes_));
+  return out_->WriteAt(0, header.data(), header.size()) || Fail(out_->Error());
+}
+
+uint64_t PcmOutput::Bytes() const { return dataBytes_ + (ownWav_ ? kWavHeaderBytes : 0); }
+
+}  // namespace rez

@@ -1,0 +1,176 @@
+#include "rez/planning.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "rez/naming.h"
+
+namespace fs = std::filesystem;
+
+namespace rez {
+
+namespace {
+
+// One input with where its output goes, before the checks.
+struct Candidate {
+  std::string input;
+  std::string output;
+};
+
+// A path as one file is named by any spelling of it: absolute, the
+// existing part resolved through links, the rest normalised.
+std::string Identity(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) p = fs::absolute(path, ec).lexically_normal();
+  return p.string();
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// The output of input when it is written into dir; relative is the input's
+// path below a walked folder (its own name for a file given directly).
+std::string OutputIn(const std::string& dir, const fs::path& relative, const PlanRules& rules) {
+  return (fs::path(dir) / OutputName(relative.string(), *rules.inputExtensions, rules.outputExtension)).string();
+}
+
+// Files below folder with one of the input extensions, in name order.
+bool Walk(const std::string& folder, const PlanRules& rules, std::vector<Candidate>* out, std::string* error) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code typeError;
+    if (!entry.is_regular_file(typeError)) continue;
+    if (!HasExtension(entry.path().filename().string(), *rules.inputExtensions)) continue;
+    found.push_back(entry.path());
+  }
+  if (ec) {
+    *error = "cannot walk the folder " + Quote(folder) + ": " + ec.message();
+    return false;
+  }
+  std::sort(found.begin(), found.end());
+  for (const fs::path& file : found) {
+    const fs::path relative = file.lexically_relative(folder);
+    std::string output;
+    if (!rules.outputDir.empty()) {
+      output = OutputIn(rules.outputDir, relative, rules);
+    } else {
+      output = OutputName(file.string(), *rules.inputExtensions, rules.outputExtension);
+    }
+    out->push_back({file.string(), output});
+  }
+  return true;
+}
+
+}  // namespace
+
+Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
+  Plan plan;
+  if (!rules.outputFile.empty() && names.size() != 1) {
+    plan.error = "-o names the output of a single input; use -O DIR for several";
+    return plan;
+  }
+  std::vector<Candidate> candidates;
+  for (const std::string& name : names) {
+    if (name == "-") {
+      if (rules.outputFile.empty()) {
+        plan.error = "standard input needs -o FILE to name its output";
+        return plan;
+      }
+      candidates.push_back({name, rules.outputFile});
+      continue;
+    }
+    std::error_code ec;
+    if (fs::is_directory(name, ec)) {
+      if (!rules.recursive) {
+        plan.error = Quote(name) + " is a folder; give -r to encode the files it holds";
+        return plan;
+      }
+      if (!rules.outputFile.empty()) {
+        plan.error = "-o names the output of a single input, not of a folder; use -O DIR";
+        return plan;
+      }
+      if (!Walk(name, rules, &candidates, &plan.error)) return plan;
+      continue;
+    }
+    std::string output;
+    if (!rules.outputFile.empty()) {
+      output = rules.outputFile;
+    } else if (!rules.outputDir.empty()) {
+      output = OutputIn(rules.outputDir, fs::path(name).filename(), rules);
+    } else {
+      output = OutputName(name, *rules.inputExtensions, rules.outputExtension);
+    }
+    candidates.push_back({name, output});
+  }
+
+  // No two inputs to one output, and no output that is an input.
+  std::map<std::string, size_t> inputs;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].input == "-") continue;
+    const auto [at, fresh] = inputs.emplace(Identity(candidates[i].input), i);
+    if (!fresh) {
+      plan.error = Quote(candidates[i].input) + " is given twice (also as " + Quote(candidates[at->second].input) + ")";
+      return plan;
+    }
+  }
+  std::map<std::string, size_t> outputs;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].output == "-") continue;
+    const std::string id = Identity(candidates[i].output);
+    const auto [at, fresh] = outputs.emplace(id, i);
+    if (!fresh) {
+      plan.error = Quote(candidates[at->second].input) + " and " + Quote(candidates[i].input) +
+                   " would both be written to " + Quote(candidates[i].output);
+      return plan;
+    }
+    if (const auto in = inputs.find(id); in != inputs.end()) {
+      plan.error = "the output of " + Quote(candidates[i].input) + " would overwrite the input " +
+                   Quote(candidates[in->second].input);
+      return plan;
+    }
+  }
+
+  for (const Candidate& c : candidates) {
+    Task task;
+    task.input = c.input;
+    task.output = c.output;
+    struct stat in {};
+    if (c.input != "-") {
+      if (::stat(c.input.c_str(), &in) != 0) {
+        task.disposition = Disposition::kMissing;
+        task.reason = std::strerror(errno);
+        plan.tasks.push_back(task);
+        continue;
+      }
+      if (S_ISREG(in.st_mode)) task.inputBytes = static_cast<uint64_t>(in.st_size);
+    }
+    struct stat out {};
+    if (c.output != "-" && ::stat(c.output.c_str(), &out) == 0) {
+      const bool asNew = c.input != "-" &&
+                         (out.st_mtim.tv_sec > in.st_mtim.tv_sec ||
+                          (out.st_mtim.tv_sec == in.st_mtim.tv_sec && out.st_mtim.tv_nsec >= in.st_mtim.tv_nsec));
+      if (rules.update && asNew) {
+        task.disposition = Disposition::kUpToDate;
+        task.reason = "the output is as new as the input";
+      } else if (rules.force || rules.update) {
+        task.replaces = true;
+      } else {
+        task.disposition = Disposition::kExists;
+        task.reason = "the output exists; give -f to replace it";
+      }
+    }
+    plan.tasks.push_back(task);
+  }
+  return plan;
+}
+
+}  // namespace rez

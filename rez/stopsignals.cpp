@@ -1,0 +1,70 @@
+#include "rez/stopsignals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace rez {
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+
+// One slot per file a job may have open at once; the jobs never hold more
+// than one each, so this is far more than enough.
+constexpr int kSlots = 1024;
+constexpr size_t kPathRoom = 4096;
+struct Slot {
+  std::atomic<bool> taken{false};
+  std::atomic<bool> ready{false};  // the path is complete
+  char path[kPathRoom];
+};
+Slot gSlots[kSlots];
+
+void OnSignal(int signal) {
+  if (gStop == 0) {
+    gStop = signal;
+    return;
+  }
+  for (Slot& slot : gSlots) {
+    if (slot.ready.load()) ::unlink(slot.path);
+  }
+  ::_exit(128 + signal);
+}
+
+}  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+  // A closed pipe, or a file past the size limit, shows as a failed write
+  // (whose output is then removed), not as the end of the process.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int StopSignal() { return gStop; }
+
+int RegisterTemporary(const std::string& path) {
+  if (path.size() >= kPathRoom) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    bool expected = false;
+    if (!gSlots[i].taken.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(gSlots[i].path, path.c_str(), path.size() + 1);
+    gSlots[i].ready.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void UnregisterTemporary(int slot) {
+  if (slot < 0) return;
+  gSlots[slot].ready.store(false);
+  gSlots[slot].taken.store(false);
+}
+
+}  // namespace rez

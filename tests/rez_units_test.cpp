@@ -1,0 +1,181 @@
+// The smaller modules of the front ends: the manifest's two forms, jobs in
+// input order whatever the threads do, an output that appears only when
+// complete, the trim, and the REZ RIFF header as the classic tool writes it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "rez/atomicoutput.h"
+#include "rez/jobs.h"
+#include "rez/manifest.h"
+#include "rez/rezfile.h"
+#include "rez/trim.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+rez::FileRecord Sample() {
+  rez::FileRecord r;
+  r.input = "takes/menu, \"first\".wav";
+  r.output = "out/menu.dat";
+  r.outcome = rez::Outcome::kWritten;
+  r.format = "WAV (Microsoft), Signed 16 bit PCM";
+  r.channels = 2;
+  r.rate = 48000;
+  r.seconds = 3.25;
+  r.samples = 23400;
+  r.clipped = 2;
+  r.bits = 3;
+  r.bytes = 8860;
+  r.outputRate = 7200;
+  r.snr = 17.234;
+  r.segSnr = 14.5;
+  r.warnings = {"2 samples clipped"};
+  return r;
+}
+
+TEST(Manifest, CsvQuotesWhatNeedsItAndLeavesUnknownsEmpty) {
+  EXPECT_EQ(rez::Manifest::CsvLine(Sample()),
+            "\"takes/menu, \"\"first\"\".wav\",out/menu.dat,written,,\"WAV (Microsoft), Signed 16 bit PCM\",2,48000,"
+            "3.250,23400,2,3,8860,7200,17.23,14.50,,,2 samples clipped");
+  rez::FileRecord skipped;
+  skipped.input = "a.wav";
+  skipped.output = "a.dat";
+  skipped.outcome = rez::Outcome::kSkipped;
+  skipped.reason = "the output exists";
+  EXPECT_EQ(rez::Manifest::CsvLine(skipped), "a.wav,a.dat,skipped,the output exists,,,,,,,,,,,,,,");
+  // As many fields as the header names.
+  const std::string header = rez::Manifest::CsvHeader();
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 17);
+}
+
+TEST(Manifest, JsonLinesCarryTheSameValues) {
+  const nlohmann::json j = nlohmann::json::parse(rez::Manifest::JsonLine(Sample()));
+  EXPECT_EQ(j["input"], "takes/menu, \"first\".wav");
+  EXPECT_EQ(j["status"], "written");
+  EXPECT_TRUE(j["reason"].is_null());
+  EXPECT_EQ(j["channels"], 2);
+  EXPECT_EQ(j["samples"], 23400);
+  EXPECT_DOUBLE_EQ(j["snr"].get<double>(), 17.23);
+  EXPECT_TRUE(j["level_before"].is_null());
+  EXPECT_EQ(j["warnings"].size(), 1u);
+}
+
+TEST(Jobs, ResultsComeInInputOrderWhateverTheThreadsDo) {
+  for (unsigned threads : {1u, 3u, 16u}) {
+    std::vector<size_t> order;
+    std::mt19937 rng(threads);
+    std::vector<int> delay(200);
+    for (int& d : delay) d = static_cast<int>(rng() % 500);
+    rez::Jobs<size_t>::Run(
+        delay.size(), threads,
+        [&](size_t i) {
+          std::this_thread::sleep_for(std::chrono::microseconds(delay[i]));
+          return i * 10;
+        },
+        [&](size_t i, size_t& r) {
+          EXPECT_EQ(r, i * 10);
+          order.push_back(i);
+        },
+        [] {}, std::chrono::milliseconds(1), [] { return false; });
+    ASSERT_EQ(order.size(), delay.size());
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+  }
+}
+
+TEST(AtomicOutput, AppearsOnlyWhenCommittedAndLeavesNothingOtherwise) {
+  rez::NoteFileCreationMask();
+  const TempDir dir;
+  const std::string target = dir / "sub/out.dat";
+  {
+    rez::AtomicOutput out;
+    ASSERT_TRUE(out.Open(target, false));
+    ASSERT_TRUE(out.Write("abcd", 4));
+    ASSERT_TRUE(out.WriteAt(0, "X", 1));
+    EXPECT_FALSE(testing_support::FileExists(target));
+    ASSERT_TRUE(out.Commit());
+  }
+  EXPECT_EQ(ReadFile(target), (testing_support::Bytes{'X', 'b', 'c', 'd'}));
+  {
+    // Abandoned, or given up when it goes: the earlier output stays.
+    rez::AtomicOutput out;
+    ASSERT_TRUE(out.Open(target, true));
+    ASSERT_TRUE(out.Write("new", 3));
+  }
+  EXPECT_EQ(ReadFile(target).size(), 4u);
+  {
+    // Without leave to replace, an output that appeared meanwhile stays.
+    rez::AtomicOutput out;
+    ASSERT_TRUE(out.Open(target, false));
+    ASSERT_TRUE(out.Write("new", 3));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_NE(out.Error().find("appeared meanwhile"), std::string::npos) << out.Error();
+  }
+  EXPECT_EQ(ReadFile(target).size(), 4u);
+  EXPECT_EQ(Entries(dir / "sub"), std::vector<std::string>{"out.dat"});
+}
+
+TEST(Trim, KeepsTheSoundAndFiftyMillisecondsEitherSide) {
+  std::vector<int16_t> s(7200, 0);
+  s[2000] = 200;  // -44 dBFS: above -50
+  s[5000] = -300;
+  s[100] = 50;  // -56 dBFS: below
+  const rez::TrimRange r = rez::FindTrim(s.data(), s.size(), -50, 7200);
+  EXPECT_EQ(r.begin, 2000u - 360u);
+  EXPECT_EQ(r.end, 5001u + 360u);
+  const rez::TrimRange edge = rez::FindTrim(s.data(), 2100, -60, 7200);  // margin cut at the start
+  EXPECT_EQ(edge.begin, 0u);
+  EXPECT_EQ(edge.end, 2100u);
+  const std::vector<int16_t> quiet(100, 10);
+  const rez::TrimRange none = rez::FindTrim(quiet.data(), quiet.size(), -50, 7200);
+  EXPECT_EQ(none.begin, none.end);
+}
+
+TEST(RezRiff, TheHeaderIsTheClassicOneAndReadsBack) {
+  for (int bits : {2, 3, 4}) {
+    const std::vector<uint8_t> h = rez::RezRiffHeader(bits, 600);
+    ASSERT_EQ(h.size(), rez::kRezHeaderBytes);
+    const testing_support::Bytes b(h.begin(), h.end());
+    EXPECT_EQ(testing_support::Le32(b, 4), 80u + 600u);
+    EXPECT_EQ(testing_support::Le16(b, 20), 2);
+    EXPECT_EQ(testing_support::Le32(b, 28), static_cast<uint32_t>(bits * 900));
+    EXPECT_EQ(testing_support::Le16(b, 34), bits);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[38])), "HALVERON;ADPCM;8");
+    EXPECT_EQ(testing_support::Le32(b, 84), 600u);
+    rez::RezRiffLayout layout;
+    std::string why;
+    ASSERT_TRUE(rez::ParseRezRiff(h.data(), h.size(), 88 + 600, &layout, &why)) << why;
+    EXPECT_EQ(layout.bits, bits);
+    EXPECT_EQ(layout.dataOffset, 88u);
+    EXPECT_EQ(layout.dataBytes, 600u);
+    // A file cut short holds only what is there.
+    ASSERT_TRUE(rez::ParseRezRiff(h.data(), h.size(), 88 + 10, &layout, &why));
+    EXPECT_EQ(layout.dataBytes, 10u);
+  }
+  const std::vector<uint8_t> pcm = rez::PcmWavHeader(7200, 100);
+  rez::RezRiffLayout layout;
+  std::string why;
+  EXPECT_FALSE(rez::ParseRezRiff(pcm.data(), pcm.size(), 144, &layout, &why));
+  EXPECT_NE(why.find("category is 1"), std::string::npos) << why;
+}
+
+}  // namespace
