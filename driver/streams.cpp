@@ -73,6 +73,12 @@ std::optional<std::string> WhyNotSeekable(const std::string& name) {
   return std::nullopt;
 }
 
+RawSource::RawSource(std::string name)
+    : name_(std::move(name)), standardInput_(IsStandardInput(name_)), stream_(IsStreamSource(name_)) {
+  struct stat st {};
+  folder_ = !standardInput_ && ::stat(name_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 RawSource::~RawSource() {
   if (handle_ >= 0) platform::BufferedClose(handle_);
 }

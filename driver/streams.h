@@ -60,7 +60,7 @@ class Sink {
 // A raw file of bytes, read from the start, or standard input.
 class RawSource final : public Source {
  public:
-  explicit RawSource(std::string name) : name_(std::move(name)), standardInput_(IsStandardInput(name_)) {}
+  explicit RawSource(std::string name);
   ~RawSource() override;
   // Opens a stream source ahead of the operation, without reporting a
   // failure: the handle, or -1. OpenSource then finds it open.
@@ -75,11 +75,16 @@ class RawSource final : public Source {
   int CloseSource() override;
   int Handle() const override { return handle_; }
   bool UsesStandardInput() const override { return standardInput_; }
+  // Whether the source is a stream (IsStreamSource), or names a folder.
+  bool IsStream() const { return stream_; }
+  bool IsFolder() const { return folder_; }
 
  private:
   int Open();
   std::string name_;
   bool standardInput_;
+  bool stream_;
+  bool folder_;
   int handle_ = -1;
   int openError_ = 0;  // why the open ahead of the operation failed; its open reports it
 };

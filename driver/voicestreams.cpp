@@ -1,6 +1,5 @@
 #include "driver/voicestreams.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -197,15 +196,11 @@ void WarnIfNamedWave(const Settings& settings) {
 }  // namespace
 
 std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource& source, RawSource& raw) {
-  const std::string& name = settings.SourceName;
   const bool testPattern = IsTestPattern(settings.CompressionOperation);
   // The test pattern reads no source, so a stream is not looked into: that
   // would consume what it holds. Nor is a folder: the operation's open
   // refuses it.
-  struct stat st {};
-  if (!raw.UsesStandardInput() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return SourceFacts{};
-  const bool stream = raw.UsesStandardInput() || IsStreamSource(name);
-  if (testPattern && stream) return SourceFacts{};
+  if (raw.IsFolder() || (testPattern && raw.IsStream())) return SourceFacts{};
 
   // The one open of the source. A source that cannot be opened is left to
   // the operation, which reports why.
