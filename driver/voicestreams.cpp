@@ -1,11 +1,13 @@
 #include "driver/voicestreams.h"
 
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "driver/explain.h"
 #include "driver/report.h"
+#include "driver/riffsizes.h"
 #include "platform/bufferedfile.h"
 #include "platform/file.h"
 #include "platform/signals.h"
@@ -40,10 +42,11 @@ VoiceSource::~VoiceSource() {
   if (open_) VF_CloseVoice(&voice_);
 }
 
-uint16_t VoiceSource::AttachFile(int handle, bool standardInput) {
+uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string name) {
   const uint16_t status = VF_AttachVoice(&voice_, static_cast<uint16_t>(handle), RIF_OPEN_READ);
   open_ = status == RIF_OK;
   standardInput_ = standardInput;
+  name_ = std::move(name);
   return status;
 }
 
@@ -57,7 +60,23 @@ int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
     ReportError(site::kSourceVoiceRead, platform::LastFileError());
     return -1;
   }
+  if (n == 0 && count != 0) WarnIfCutShort();
   return n;
+}
+
+// A file whose data ends before the size its header declares was cut short,
+// or shrank while it was read: the run has what there was.
+void VoiceSource::WarnIfCutShort() {
+  if (warnedShort_ || standardInput_ || voice_.Data.Size == 0xFFFFFFFFu) return;
+  struct stat st {};
+  if (::fstat(voice_.Handle, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int64_t at = mmioSeek(voice_.Handle, 0, SEEK_CUR);
+  const int64_t end = static_cast<int64_t>(voice_.Data.OffsetToData) + voice_.Data.Size;
+  if (at < 0 || at >= end) return;
+  warnedShort_ = true;
+  Warn("'" + name_ + "' ends " + std::to_string(end - at) + " bytes before the end of the " +
+       std::to_string(voice_.Data.Size) + "-byte data chunk its header declares: the file is cut short, and " +
+       "the run has only what it holds");
 }
 
 int VoiceSource::CloseSource() {
@@ -180,9 +199,17 @@ std::optional<SourceFacts> JudgeRIFFSource(const Settings& settings, VoiceSource
 std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status,
                                       int systemError) {
   // The library fills in the format fields it read before it gave up.
-  const std::string reason = status == RIF_ERR_UNSUPPORTED
-                                 ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
-                                 : VoiceReason(status, systemError);
+  std::string reason = status == RIF_ERR_UNSUPPORTED
+                           ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
+                           : VoiceReason(status, systemError);
+  if (status == RIF_ERR_NOTFOUND && systemError == 0) {
+    // Chunks the file is too short for are not missing ones.
+    const SizeTrouble trouble = FindSizeTrouble(settings.SourceName);
+    if (!trouble.text.empty()) {
+      reason = trouble.text;
+      if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
+    }
+  }
   ReportError(site::kSourceVoiceOpen, status, reason);
   return std::nullopt;
 }
@@ -206,24 +233,22 @@ std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource
   // the operation, which reports why.
   const int handle = raw.OpenEarly();
   if (handle < 0) return SourceFacts{};
-  // The look-ahead is filled until it is full or the source ends, whatever
-  // each read delivers, and a pipe and a file are told apart from raw
-  // samples by the same bytes.
-  const unsigned char* head = nullptr;
-  const int64_t n = platform::BufferedPeek(handle, kRecogniseBytes, &head);
-  if (n < 0) {
+  // The look-ahead takes what the recognition needs, whatever each read
+  // delivers, and a pipe and a file are told apart from raw samples by the
+  // same bytes.
+  const int found = LookForRiffWave(handle);
+  if (found < 0) {
     ReportError(site::kSourceRiffTest, platform::LastFileError());
     return std::nullopt;
   }
-  const bool whole = static_cast<size_t>(n) < kRecogniseBytes;
-  if (!RecogniseRiffWave(head, static_cast<size_t>(n), whole)) {
+  if (found == 0) {
     WarnIfNamedWave(settings);
     // The test pattern leaves a raw source unopened, as it never reads it.
     if (testPattern) raw.CloseQuietly();
     return SourceFacts{};
   }
   platform::SetLastFileError(0);
-  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput());
+  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput(), settings.SourceName);
   if (status != RIF_OK) return OpenFailed(settings, source, status, platform::LastFileError());
   return JudgeRIFFSource(settings, source);
 }

@@ -24,10 +24,10 @@ bool FitsOperation(int16_t operation, const VoiceFile& voice);
 class VoiceSource final : public Source {
  public:
   ~VoiceSource() override;
-  // Reads the header of a voice file already open at handle (a stream
-  // looked into through its buffer), which the source owns from now on: the
-  // library's status.
-  uint16_t AttachFile(int handle, bool standardInput);
+  // Reads the header of a voice file already open at handle (the source
+  // check's, its look-ahead in the buffer), which the source owns from now
+  // on; name is the source as warnings name it. The library's status.
+  uint16_t AttachFile(int handle, bool standardInput, std::string name);
   const VoiceFile& voice() const { return voice_; }
 
   int OpenSource() override { return 0; }  // the check opened it
@@ -40,9 +40,12 @@ class VoiceSource final : public Source {
   bool UsesStandardInput() const override { return standardInput_; }
 
  private:
+  void WarnIfCutShort();
   VoiceFile voice_{};
   bool open_ = false;
   bool standardInput_ = false;
+  std::string name_;          // as the warnings name it
+  bool warnedShort_ = false;  // the warning of a cut file is given once
 };
 
 // A RIFF voice file created for the operation's samples or words; on

@@ -19,17 +19,22 @@ BAR_BOX = [0.92, 0.21, 0.015, 0.66]
 COLOURS = {"reference": "#111111", 2: "#d1495b", 3: "#edae49", 4: "#00798c"}
 
 
-def spectrogram(samples):
-    """Power in dB below a full-scale sine, frames by bins (0..3600 Hz)."""
+def spectrogram(samples, frames_at_once=2048):
+    """Power in dB below a full-scale sine, frames by bins (0..3600 Hz), as
+    float32; worked out a few thousand frames at a time."""
     x = np.asarray(samples, dtype=np.float64) / 32768.0
     if len(x) < WINDOW:
         x = np.pad(x, (0, WINDOW - len(x)))
     frames = 1 + (len(x) - WINDOW) // HOP
-    index = np.arange(WINDOW)[None, :] + HOP * np.arange(frames)[:, None]
     window = np.hanning(WINDOW)
-    spectrum = np.fft.rfft(x[index] * window, axis=1)
-    power = np.abs(spectrum) ** 2 / (np.sum(window) / 2) ** 2
-    return 10 * np.log10(power + 1e-12)
+    scale = (np.sum(window) / 2) ** 2
+    db = np.empty((frames, WINDOW // 2 + 1), dtype=np.float32)
+    for first in range(0, frames, frames_at_once):
+        count = min(frames_at_once, frames - first)
+        index = np.arange(WINDOW)[None, :] + HOP * (first + np.arange(count))[:, None]
+        power = np.abs(np.fft.rfft(x[index] * window, axis=1)) ** 2 / scale
+        db[first:first + count] = 10 * np.log10(power + 1e-12)
+    return db
 
 
 def colour_scale(reference_db):
@@ -37,16 +42,17 @@ def colour_scale(reference_db):
     return top - RANGE_DB, top
 
 
-def draw_spectrogram(path, db, duration, scale, title):
+def draw_spectrogram(path, db, span, scale, title):
+    """span: the seconds of the recording the picture covers, (from, to)."""
     fig = plt.figure(figsize=SIZE, dpi=100)
     ax = fig.add_axes(PLOT_BOX)
     # Each column is centred on its frame's centre, each row on its bin.
-    left = (WINDOW / 2 - HOP / 2) / RATE
+    left = span[0] + (WINDOW / 2 - HOP / 2) / RATE
     bin_width = RATE / WINDOW
     extent = [left, left + db.shape[0] * HOP / RATE, -bin_width / 2, RATE / 2 + bin_width / 2]
     image = ax.imshow(db.T, origin="lower", aspect="auto", cmap="magma", vmin=scale[0], vmax=scale[1],
                       extent=extent, interpolation="nearest")
-    ax.set_xlim(0, duration)
+    ax.set_xlim(*span)
     ax.set_ylim(0, RATE / 2)
     ax.set_facecolor("black")
     ax.set_title(title, loc="left", fontsize=10)
@@ -67,25 +73,31 @@ def save(fig, path):
     plt.close(fig)
 
 
-def draw_spectrograms(paths, reference, versions, titles):
-    """paths, versions and titles by key ('reference', 2, 3, 4); the colour
-    scale is the reference's."""
-    duration = len(reference) / RATE
+def draw_spectrograms(paths, start, versions, titles):
+    """paths, versions and titles by key ('reference', 2, 3, 4): each
+    version's samples from sample `start` of the recording on, over the
+    stretch the reference's samples cover; the colour scale is the
+    reference's."""
+    reference = versions["reference"]
+    span = (start / RATE, (start + len(reference)) / RATE)
     ref_db = spectrogram(reference)
     scale = colour_scale(ref_db)
     for key, samples in versions.items():
         db = ref_db if key == "reference" else spectrogram(samples)
-        draw_spectrogram(paths[key], db, duration, scale, titles[key])
+        draw_spectrogram(paths[key], db, span, scale, titles[key])
+        del db
     return scale
 
 
-def draw_waveforms(path, start, length, versions, labels):
-    """The versions' samples start..start+length over each other, in ms."""
+def draw_waveforms(path, start, versions, labels):
+    """The versions' samples from sample `start` of the recording on, over
+    each other, in ms."""
+    length = len(versions["reference"])
     t = (start + np.arange(length)) * 1000.0 / RATE
     fig = plt.figure(figsize=(9.6, 3.2), dpi=100)
     ax = fig.add_axes([0.085, 0.16, 0.8, 0.76])
     for key, samples in versions.items():
-        segment = np.asarray(samples[start:start + length], dtype=np.float64)
+        segment = np.asarray(samples[:length], dtype=np.float64)
         width = 2.2 if key == "reference" else 1.1
         ax.plot(t[: len(segment)], segment, color=COLOURS[key], linewidth=width, label=labels[key],
                 zorder=10 if key == "reference" else 5)

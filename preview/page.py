@@ -92,9 +92,10 @@ def facts_rows(facts):
     return "".join("<tr><th>%s</th><td>%s</td></tr>\n" % (html.escape(k), html.escape(v)) for k, v in facts)
 
 
-def write(path, title, facts, rows, waveform, notes, footer):
-    """facts: (label, text) pairs; rows: one dict per version; waveform:
-    (file, caption); notes: paragraphs of HTML; footer: text."""
+def write(path, title, facts, rows, spectrograms, waveform, notes, footer):
+    """facts: (label, text) pairs; rows: one dict per version; spectrograms:
+    text that says what stretch they show; waveform: (file, caption); notes:
+    paragraphs of HTML; footer: text."""
     page = """<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -113,6 +114,7 @@ def write(path, title, facts, rows, waveform, notes, footer):
 {facts}</table>
 
 <h2>Versions</h2>
+<p class="spectrograms">{spectrograms}</p>
 <table class="versions">
 <thead><tr><th>Version</th><th class="n">Bytes per second</th><th>File</th><th class="n">SNR</th>
 <th class="n">Segmental SNR</th><th>Listen (22050 Hz)</th></tr></thead>
@@ -131,6 +133,7 @@ def write(path, title, facts, rows, waveform, notes, footer):
 </body>
 </html>
 """.format(title=html.escape(title), style=STYLE, facts=facts_rows(facts), rows=version_rows(rows),
+           spectrograms=html.escape(spectrograms),
            notes="".join("<p>%s</p>\n" % n for n in notes), waveform=html.escape(waveform[0]),
            caption=html.escape(waveform[1]), footer=html.escape(footer), script=SCRIPT)
     with open(path, "w", encoding="utf-8") as f:

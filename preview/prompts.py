@@ -44,6 +44,10 @@ def run_tool(tool, args, folder):
     if done.returncode != 0:
         lines = [l for l in console.splitlines() if l.startswith("Error --")]
         why = lines[0] if lines else "exit status %d" % done.returncode
+        # The program's own sentence on why, such as a full disk, after its error line.
+        said = [l for l in done.stderr.splitlines() if l.strip()]
+        if said and said[-1].startswith("vctool: "):
+            why += " (%s)" % said[-1][len("vctool: "):]
         raise ToolError("vctool %s failed: %s" % (" ".join(args), why))
     return done.stdout
 
@@ -70,39 +74,68 @@ def decompress_22050(tool, folder, prompt, name):
     return name + ".wav"
 
 
-def riff_data(path):
-    """The bytes of a RIFF WAVE file's data chunk."""
-    with open(path, "rb") as f:
-        head = f.read(12)
-        if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"WAVE":
-            raise ToolError("'%s' is not a RIFF WAVE file" % path)
-        while True:
-            chunk = f.read(8)
-            if len(chunk) < 8:
-                raise ToolError("'%s' has no data chunk" % path)
-            ident, size = chunk[:4], struct.unpack("<I", chunk[4:])[0]
-            if ident == b"data":
-                return f.read(size)
-            f.seek(size + (size & 1), os.SEEK_CUR)
+def data_chunk(f, path):
+    """Moves an open RIFF WAVE file to its data chunk; returns its size."""
+    head = f.read(12)
+    if len(head) < 12 or head[:4] != b"RIFF" or head[8:12] != b"WAVE":
+        raise ToolError("'%s' is not a RIFF WAVE file" % path)
+    while True:
+        chunk = f.read(8)
+        if len(chunk) < 8:
+            raise ToolError("'%s' has no data chunk" % path)
+        ident, size = chunk[:4], struct.unpack("<I", chunk[4:])[0]
+        if ident == b"data":
+            return size
+        f.seek(size + (size & 1), os.SEEK_CUR)
 
 
-def prompt_words(path):
-    """The compressed words of a REZ RIFF file."""
-    data = riff_data(path)
-    return np.frombuffer(data[: len(data) // 2 * 2], dtype="<u2").astype(np.uint16)
+class PromptWords:
+    """The compressed words of a REZ RIFF file, read a block at a time."""
+
+    def __init__(self, path):
+        self.file = open(path, "rb")
+        try:
+            self.left = data_chunk(self.file, path) // 2
+        except BaseException:
+            self.file.close()
+            raise
+
+    def read(self, count):
+        count = min(count, self.left)
+        data = self.file.read(2 * count)
+        self.left -= count
+        return np.frombuffer(data[: len(data) // 2 * 2], dtype="<u2").astype(np.uint16)
+
+    def close(self):
+        self.file.close()
 
 
-def write_raw(path, samples):
-    np.asarray(samples, dtype="<i2").tofile(path)
+class WavWriter:
+    """A 16-bit mono PCM WAV written block by block."""
 
+    def __init__(self, path, rate):
+        self.wav = wave.open(path, "wb")
+        self.wav.setnchannels(1)
+        self.wav.setsampwidth(2)
+        self.wav.setframerate(rate)
 
-def write_wav(path, samples, rate):
-    """A 16-bit mono PCM WAV."""
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(np.asarray(samples, dtype="<i2").tobytes())
+    def write(self, samples):
+        self.wav.writeframesraw(np.asarray(samples, dtype="<i2").tobytes())
+
+    def close(self):
+        self.wav.close()  # sets the sizes in the header
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failure, *rest):
+        if failure is None:
+            self.close()
+            return
+        try:  # the run has failed already: the file goes, whatever its close says
+            self.close()
+        except OSError:
+            pass
 
 
 def wav_frames(path):

@@ -8,6 +8,7 @@
 //   Encoder(bits), Decoder(bits, silence=None), Converter(conversion,
 //     filters="long"): the same block by block
 //   read_recording(path bytes) -> (int16 samples at 7200 Hz, dict of facts)
+//   Recording(path bytes): the same block by block, with read(max) and facts
 //
 // Every object locks itself, as CPython's zlib objects do: a call that finds
 // the object busy waits for it with the GIL released, so that concurrent
@@ -314,7 +315,10 @@ class Encoder {
     vctool_encoder_destroy(encoder_);
     encoder_ = nullptr;
   }
-  bool Closed() const { return encoder_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Encoder");
+    return encoder_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Encoder");
@@ -422,7 +426,10 @@ class Decoder {
     vctool_decoder_destroy(decoder_);
     decoder_ = nullptr;
   }
-  bool Closed() const { return decoder_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Decoder");
+    return decoder_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Decoder");
@@ -555,7 +562,10 @@ class Converter {
     vctool_converter_destroy(converter_);
     converter_ = nullptr;
   }
-  bool Closed() const { return converter_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Converter");
+    return converter_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Converter");
@@ -613,55 +623,120 @@ class Converter {
 // ---- Recordings ---------------------------------------------------------------
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
 
-// The whole recording at 7200 Hz, and what the file says about itself. The
-// path comes as the file system's bytes.
-py::tuple ReadRecording(const py::bytes& encodedPath) {
-  const std::string path = encodedPath;
+// A path as Python shows file names: bytes that are not UTF-8 become
+// surrogates.
+py::str PathText(const std::string& path) {
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+// The library's words as a Python string, whatever their bytes.
+py::str Text(const std::string& text) {
+  PyObject* t = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  if (t == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(t);
+}
+
+// ValueError("path: why").
+[[noreturn]] void RaiseUnreadable(const std::string& path, const std::string& why) {
+  PyErr_SetObject(PyExc_ValueError, py::str("{}: {}").format(PathText(path), Text(why)).ptr());
+  throw py::error_already_set();
+}
+
+// The path comes as the file system's bytes.
+std::unique_ptr<RecordingSource> OpenRecording(const std::string& path) {
   if (path.find('\0') != std::string::npos) throw py::value_error("the path holds a NUL character");
   RecordingError error;
   std::unique_ptr<RecordingSource> source;
-  std::vector<int16_t> samples;
   {
     py::gil_scoped_release unlocked;
     source = RecordingSource::Open(path, &error);
-    if (source) {
-      int16_t block[4096];
-      for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
-    }
   }
-  const py::object name = py::reinterpret_steal<py::object>(
-      PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
-  if (!name) throw py::error_already_set();
-  if (!source) {
-    if (error.systemError != 0) {
-      errno = error.systemError;
-      PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
-      throw py::error_already_set();
-    }
-    // As ctypes does when a library cannot be loaded.
-    if (error.librariesMissing) {
-      PyErr_SetString(PyExc_OSError, error.message.c_str());
-      throw py::error_already_set();
-    }
-    throw py::value_error(std::string(py::str(name)) + ": " + error.message);
+  if (source) return source;
+  if (error.systemError != 0) {
+    errno = error.systemError;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, PathText(path).ptr());
+    throw py::error_already_set();
   }
-  if (!source->ReadError().empty()) throw py::value_error(std::string(py::str(name)) + ": " + source->ReadError());
+  // As ctypes does when a library cannot be loaded.
+  if (error.librariesMissing) {
+    PyErr_SetObject(PyExc_OSError, Text(error.message).ptr());
+    throw py::error_already_set();
+  }
+  RaiseUnreadable(path, error.message);
+}
 
-  const RecordingFacts& f = source->Facts();
+py::dict FactsOf(const RecordingSource& source) {
+  const RecordingFacts& f = source.Facts();
   py::dict facts;
-  facts["format"] = f.format;
-  facts["encoding"] = f.encoding;
+  facts["format"] = Text(f.format);
+  facts["encoding"] = Text(f.encoding);
   facts["rate"] = f.rate;
   facts["channels"] = f.channels;
   facts["frames"] = f.frames ? py::object(py::int_(*f.frames)) : py::object(py::none());
-  facts["duration_ms"] = source->DurationMs();
-  facts["resampled"] = source->Resampled();
-  facts["clipped"] = source->ClippedSamples();
+  facts["duration_ms"] = source.DurationMs();
+  facts["resampled"] = source.Resampled();
+  facts["clipped"] = source.ClippedSamples();
+  return facts;
+}
 
+// The whole recording at 7200 Hz, and what the file says about itself.
+py::tuple ReadRecording(const py::bytes& encodedPath) {
+  const std::string path = encodedPath;
+  std::unique_ptr<RecordingSource> source = OpenRecording(path);
+  std::vector<int16_t> samples;
+  {
+    py::gil_scoped_release unlocked;
+    int16_t block[4096];
+    for (size_t n; (n = source->Read(block, std::size(block))) > 0;) samples.insert(samples.end(), block, block + n);
+  }
+  if (!source->ReadError().empty()) RaiseUnreadable(path, source->ReadError());
   Samples out(static_cast<py::ssize_t>(samples.size()));
   std::copy(samples.begin(), samples.end(), out.mutable_data());
-  return py::make_tuple(out, facts);
+  return py::make_tuple(out, FactsOf(*source));
 }
+
+// A recording read block by block, so that memory stays the same however
+// long it is.
+class Recording {
+ public:
+  explicit Recording(const py::bytes& encodedPath) : path_(encodedPath), source_(OpenRecording(path_)) {}
+
+  Samples Read(size_t max) {
+    Locked locked(lock_, "Recording");
+    RecordingSource* source = Open();
+    Samples out(static_cast<py::ssize_t>(max));
+    int16_t* data = out.mutable_data();
+    size_t n = 0;
+    {
+      py::gil_scoped_release unlocked;
+      n = source->Read(data, max);
+    }
+    if (n == 0 && !source->ReadError().empty()) RaiseUnreadable(path_, source->ReadError());
+    Shrink(out, n);
+    return out;
+  }
+  py::dict Facts() {
+    Locked locked(lock_, "Recording");
+    return FactsOf(*Open());
+  }
+  void Close() {
+    Locked locked(lock_, "Recording");
+    source_.reset();
+  }
+  bool Closed() const { return source_ == nullptr; }
+
+ private:
+  RecordingSource* Open() const {
+    if (source_ == nullptr) throw py::value_error("the Recording is closed");
+    return source_.get();
+  }
+
+  std::string path_;
+  std::unique_ptr<RecordingSource> source_;
+  ObjectLock lock_;
+};
 #endif
 
 template <typename T>
@@ -672,6 +747,10 @@ T& Self(T& t) {
 }  // namespace
 
 PYBIND11_MODULE(_vctool, m) {
+  // The signatures are written into the docstrings, in Python's terms (the
+  // stubs, _vctool.pyi, give the types).
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = "The extension under the vctool package; use the package.";
   m.attr("__version__") = VCTOOL_VERSION_STRING;
   py::list names;
@@ -680,7 +759,9 @@ PYBIND11_MODULE(_vctool, m) {
   m.attr("codec_version") = py::dict(py::arg("long") = vctool_codec_version(VCTOOL_FILTERS_LONG),
                                      py::arg("short") = vctool_codec_version(VCTOOL_FILTERS_SHORT));
 
-  py::class_<Encoder>(m, "Encoder", R"doc(Samples to compressed words, block by block.
+  py::class_<Encoder>(m, "Encoder", R"doc(Encoder(bits)
+
+Samples to compressed words, block by block.
 
 Every frame of 24, 16 or 12 samples (2, 3 or 4 bits) becomes one code group
 of three words; samples short of a frame wait for the next call. The
@@ -706,7 +787,9 @@ run one after another. It pickles with its whole state, so a stream can be
 checkpointed and resumed elsewhere with the same output. As a context
 manager it is closed on exit.)doc")
       .def(py::init<const py::object&>(), py::arg("bits"))
-      .def("process", &Encoder::Process, py::arg("samples"), R"doc(Encodes every frame the samples complete.
+      .def("process", &Encoder::Process, py::arg("samples"), R"doc(process(samples)
+
+Encodes every frame the samples complete.
 
 Parameters
 ----------
@@ -725,8 +808,8 @@ TypeError
     When the samples are not int16 (floats, wider integers, bytes).
 ValueError
     When the samples are not 1-D, or the Encoder is closed.)doc")
-      .def("reset", &Encoder::Reset, "Starts a new stream: adaptation, predictor and waiting samples are cleared.")
-      .def("close", &Encoder::Close, "Frees the encoder; any later call but close raises ValueError.")
+      .def("reset", &Encoder::Reset, "reset()\n\nStarts a new stream: adaptation, predictor and waiting samples are cleared.")
+      .def("close", &Encoder::Close, "close()\n\nFrees the encoder; any later call but close raises ValueError.")
       .def_property_readonly("pending", &Encoder::Pending, "int: samples waiting for a frame to fill.")
       .def_property_readonly("bits", &Encoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("closed", &Encoder::Closed, "bool: whether close has been called.")
@@ -734,7 +817,9 @@ ValueError
       .def("__exit__", [](Encoder& e, const py::args&) { e.Close(); })
       .def(py::pickle([](Encoder& e) { return e.GetState(); }, &Encoder::FromState));
 
-  py::class_<Decoder>(m, "Decoder", R"doc(Compressed words to samples, block by block.
+  py::class_<Decoder>(m, "Decoder", R"doc(Decoder(bits, silence=None)
+
+Compressed words to samples, block by block.
 
 A code group of three words becomes 24, 16 or 12 samples (2, 3 or 4 bits);
 words short of a group wait for the next call, and the last one or two
@@ -763,7 +848,9 @@ One Decoder may be shared by threads: it locks itself. It pickles with its
 whole state (and its silence callable, which must pickle too). As a context
 manager it is closed on exit.)doc")
       .def(py::init<const py::object&, py::object>(), py::arg("bits"), py::arg("silence") = py::none())
-      .def("process", &Decoder::Process, py::arg("words"), R"doc(Decodes every code group the words complete.
+      .def("process", &Decoder::Process, py::arg("words"), R"doc(process(words)
+
+Decodes every code group the words complete.
 
 Parameters
 ----------
@@ -784,8 +871,8 @@ ValueError
     When the words are not 1-D, or the Decoder is closed.
 Exception
     What the silence callable raised, once the block is decoded.)doc")
-      .def("reset", &Decoder::Reset, "Starts a new stream; the silence setting stays.")
-      .def("close", &Decoder::Close, "Frees the decoder; any later call but close raises ValueError.")
+      .def("reset", &Decoder::Reset, "reset()\n\nStarts a new stream; the silence setting stays.")
+      .def("close", &Decoder::Close, "close()\n\nFrees the decoder; any later call but close raises ValueError.")
       .def_property_readonly("pending", &Decoder::Pending, "int: words waiting for a group to fill (0, 1 or 2).")
       .def_property_readonly("bits", &Decoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("silence", &Decoder::Silence, "callable or None: the silence callback.")
@@ -794,7 +881,9 @@ Exception
       .def("__exit__", [](Decoder& d, const py::args&) { d.Close(); })
       .def(py::pickle([](Decoder& d) { return d.GetState(); }, &Decoder::FromState));
 
-  py::class_<Converter>(m, "Converter", R"doc(One interpolator or decimator, block by block.
+  py::class_<Converter>(m, "Converter", R"doc(Converter(conversion, filters="long")
+
+One interpolator or decimator, block by block.
 
 Parameters
 ----------
@@ -819,7 +908,9 @@ One Converter may be shared by threads: it locks itself. It pickles with
 its filter history and phase. As a context manager it is closed on exit.)doc")
       .def(py::init<const py::object&, const py::object&>(), py::arg("conversion"),
            py::arg("filters") = "long")
-      .def("process", &Converter::Process, py::arg("samples"), R"doc(Converts the samples; the filter keeps its history.
+      .def("process", &Converter::Process, py::arg("samples"), R"doc(process(samples)
+
+Converts the samples; the filter keeps its history.
 
 Parameters
 ----------
@@ -837,8 +928,8 @@ TypeError
     When the samples are not int16.
 ValueError
     When the samples are not 1-D, or the Converter is closed.)doc")
-      .def("reset", &Converter::Reset, "Clears the filter history and the phase: a new stream starts.")
-      .def("close", &Converter::Close, "Frees the converter; any later call but close raises ValueError.")
+      .def("reset", &Converter::Reset, "reset()\n\nClears the filter history and the phase: a new stream starts.")
+      .def("close", &Converter::Close, "close()\n\nFrees the converter; any later call but close raises ValueError.")
       .def_property_readonly("conversion", &Converter::Conversion, "str: the conversion, as in CONVERSIONS.")
       .def_property_readonly("filters", &Converter::Filters, "str: 'long' or 'short'.")
       .def_property_readonly("closed", &Converter::Closed, "bool: whether close has been called.")
@@ -860,6 +951,16 @@ ValueError
       py::arg("samples"), py::arg("conversion"), py::arg("filters"));
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
   m.def("read_recording", &ReadRecording, py::arg("path"));
+  py::class_<Recording>(m, "Recording")
+      .def(py::init<const py::bytes&>(), py::arg("path"))
+      .def("read", &Recording::Read, py::arg("max") = 65536,
+           "Up to max samples at 7200 Hz; none at the end. ValueError when reading fails part-way.")
+      .def_property_readonly("facts", &Recording::Facts,
+                             "dict: what read_recording gives; duration_ms and clipped count what has been read.")
+      .def("close", &Recording::Close, "Closes the file; any later call but close raises ValueError.")
+      .def_property_readonly("closed", &Recording::Closed, "bool: whether close has been called.")
+      .def("__enter__", &Self<Recording>, py::return_value_policy::reference)
+      .def("__exit__", [](Recording& r, const py::args&) { r.Close(); });
 #endif
   // For the package's own modules: the checks every call makes.
   m.def("_checked_words", [](py::handle words) {

@@ -140,6 +140,8 @@ check "vctool's version is the package's ($upstream)" test "$tool_version" = "$u
 check "vctool.pc has the package's version" test "$(pkg-config --modversion vctool)" = "$upstream"
 check "the Python module has the package's version" \
   test "$(python3 -c 'import vctool; print(vctool.__version__)')" = "$upstream"
+check "importlib.metadata knows the Python package's version" \
+  test "$(python3 -c 'import importlib.metadata; print(importlib.metadata.version("vctool"))')" = "$upstream"
 for package in "${packages[@]}"; do
   check "$package has the version of vctool" test "$(dpkg-query -W -f='${Version}' "$package")" = "$package_version"
 done
@@ -148,6 +150,18 @@ say "--- manual pages"
 check "man vctool finds the page" bash -c 'man -w vctool | grep -qx /usr/share/man/man1/vctool.1.gz && man -P cat vctool 2>/dev/null | grep -q "^NAME"'
 check "man vctool-short, vctool-preview and 3 vctool find theirs" \
   bash -c 'man -w vctool-short && man -w vctool-preview && man -w 3 vctool | grep -q man3/vctool.3'
+
+say "--- rezenc and rezdec"
+check "man rezenc and man rezdec find theirs" bash -c 'man -w rezenc | grep -q man1/rezenc.1 && man -w rezdec | grep -q man1/rezdec.1'
+check "rezenc --version has the package's version" test "$(rezenc --version)" = "rezenc $upstream"
+check "rezenc encodes the bundled recording and rezdec decodes it" bash -c "
+  mkdir -p '$scratch/prompts' && cp '$recording' '$scratch/prompts/take.wav' &&
+  rezenc -q -r '$scratch/prompts' && rezdec -q '$scratch/prompts/take.dat' -o '$scratch/prompts/back.wav' &&
+  test -s '$scratch/prompts/back.wav'"
+check "bash-completion's folder holds rezenc's and rezdec's" bash -c '
+  source /usr/share/bash-completion/completions/rezdec
+  COMP_WORDS=(rezdec --form) COMP_CWORD=1
+  _rez 2>/dev/null; [ "${COMPREPLY[*]}" = "--format " ]'
 
 say "--- the library"
 check "ldconfig knows libvctool.so.0" bash -c 'ldconfig -p | grep -q "libvctool.so.0 "'

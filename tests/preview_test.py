@@ -3,20 +3,23 @@
 in it, the page's figures against tests/speech_quality.txt, its failures,
 and the page in a real browser (headless Chromium).
 
-    preview_test.py --module-dir DIR --vctool PROGRAM [unittest options]
+    preview_test.py --module-dir DIR --vctool PROGRAM [--program SCRIPT] [unittest options]
 
-DIR holds the vctool Python module. The browser is $VCTOOL_CHROMIUM or the
-first chromium on PATH; without one the browser tests are skipped.
+DIR holds the vctool Python package; SCRIPT is the console script
+vctool-preview, for what only it can show. The browser is $VCTOOL_CHROMIUM
+or the first chromium on PATH; without one the browser tests are skipped.
 """
 import argparse
 import html.parser
 import os
 import pty
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -56,6 +59,8 @@ class Page(html.parser.HTMLParser):
         super().__init__()
         self.rows, self.audio, self.refs, self.scripts, self.facts = [], [], [], [], {}
         self.generator = None
+        self.title = ""
+        self.spectrograms = None  # what the page says the spectrograms show
         self._text = None        # (dict, key) that the text in hand goes to
         self._in_facts = False
         self._label = {}         # the fact's label, while its value is to come
@@ -80,6 +85,10 @@ class Page(html.parser.HTMLParser):
             self.scripts.append(a)
         elif tag == "meta" and a.get("name") == "generator":
             self.generator = a.get("content")
+        elif tag == "title":
+            self._collect(self.__dict__, "title")
+        elif tag == "p" and cls == "spectrograms":
+            self._collect(self.__dict__, "spectrograms")
         for key in ("src", "href"):
             if key in a:
                 self.refs.append((tag, a[key]))
@@ -89,7 +98,7 @@ class Page(html.parser.HTMLParser):
         self._text = (where, key)
 
     def handle_endtag(self, tag):
-        if tag in ("td", "th"):
+        if tag in ("td", "th", "title", "p"):
             self._text = None
 
     def handle_data(self, data):
@@ -217,6 +226,9 @@ class TheBundledRecording(unittest.TestCase):
         self.assertEqual(PAGE.facts["Channels"], "1 (mono)")
         self.assertEqual(PAGE.facts["Duration"], "%.3f s" % (self.facts["duration_ms"] / 1000))
 
+    def test_the_page_says_the_spectrograms_show_the_whole_recording(self):
+        self.assertEqual(PAGE.spectrograms, "The spectrograms show the whole recording.")
+
     def test_the_page_needs_nothing_outside_its_folder(self):
         for tag, ref in PAGE.refs:
             self.assertNotIn(":", ref, (tag, ref))
@@ -285,22 +297,68 @@ class Failures(unittest.TestCase):
                                      r"Line: 745, Code: 2\n$")
         self.assertEqual(os.listdir(self.dir), ["vctool"])
 
-    def test_a_folder_that_is_no_preview_is_left_alone_and_an_earlier_preview_is_replaced(self):
-        mine = os.path.join(self.dir, "mine")
-        os.mkdir(mine)
-        with open(os.path.join(mine, "keep.txt"), "w") as f:
-            f.write("mine\n")
-        self.assertFailsWith([SPEECH, "-o", "mine"], "vctool-preview: cannot write 'mine': it exists")
-        self.assertEqual(os.listdir(mine), ["keep.txt"])
+    def snapshot(self, folder):
+        """name -> bytes of every file in folder."""
+        found = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                found[name] = f.read()
+        return found
 
+    def test_a_folder_is_written_only_where_it_holds_nothing_but_an_earlier_preview(self):
+        earlier = os.path.join(self.dir, "earlier")
+        self.assertEqual(run_preview([SPEECH, "-o", earlier]).returncode, 0)
+        preview = self.snapshot(earlier)
+        generator_only = {"index.html": b'<meta name="generator" content="vctool-preview">\n'}
+        cases = [
+            # name, files in the folder, what the refusal names
+            ("own", {"keep.txt": b"mine\n"}, "keep.txt"),
+            ("preview-and-own", dict(preview, **{"notes.txt": b"mine\n"}), "notes.txt"),
+            ("page-and-own", dict(generator_only, **{"photo.jpg": b"mine"}), "photo.jpg"),
+            ("own-page", {"index.html": b"<p>my page</p>\n", "reference.wav": b"mine"}, "index.html, reference.wav"),
+        ]
+        for name, files, named in cases:
+            with self.subTest(name):
+                folder = os.path.join(self.dir, name)
+                os.mkdir(folder)
+                for file, data in files.items():
+                    with open(os.path.join(folder, file), "wb") as f:
+                        f.write(data)
+                run = self.assertFailsWith([SPEECH, "-o", name],
+                                           "vctool-preview: cannot write '%s': it holds what vctool-preview did "
+                                           "not make (%s); --force" % (name, named))
+                self.assertEqual(self.snapshot(folder), files, "nothing changed")
+
+                run = run_preview([SPEECH, "-o", name, "--force"], cwd=self.dir)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                after = self.snapshot(folder)
+                self.assertEqual(sorted(after), sorted(set(files) | set(preview)))
+                for file in set(files) - set(preview):
+                    self.assertEqual(after[file], files[file], "the user's file is kept")
+                for file in preview:
+                    self.assertEqual(after[file], preview[file], "the preview's file is new")
+
+    def test_an_earlier_preview_is_replaced_in_place(self):
+        folder = os.path.join(self.dir, "again")
         self.assertEqual(run_preview([SPEECH, "-o", "again"], cwd=self.dir).returncode, 0)
-        marker = os.path.join(self.dir, "again", "old.txt")
-        open(marker, "w").close()
+        fresh = self.snapshot(folder)
+        with open(os.path.join(folder, "waveform.png"), "wb") as f:
+            f.write(b"stale")
+        inode = os.stat(folder).st_ino
         run = run_preview([SPEECH, "-o", "again"], cwd=self.dir)
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertFalse(os.path.exists(marker), "the earlier preview went")
-        self.assertTrue(os.path.isfile(os.path.join(self.dir, "again", "index.html")))
-        self.assertEqual(sorted(os.listdir(self.dir)), ["again", "mine"])
+        self.assertEqual(self.snapshot(folder), fresh)
+        self.assertEqual(os.stat(folder).st_ino, inode, "the folder itself stays")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["again"], "no staging folder is left")
+
+    def test_a_file_in_the_folder_s_place_is_left_alone_even_with_force(self):
+        with open(os.path.join(self.dir, "out"), "w") as f:
+            f.write("mine\n")
+        for force in ([], ["--force"]):
+            self.assertFailsWith([SPEECH, "-o", "out"] + force,
+                                 "vctool-preview: cannot write 'out': it exists and is not a folder\n")
+        with open(os.path.join(self.dir, "out")) as f:
+            self.assertEqual(f.read(), "mine\n")
 
     def test_the_default_folder_is_named_after_the_recording(self):
         run = run_preview([SPEECH], cwd=self.dir)
@@ -330,6 +388,171 @@ class Failures(unittest.TestCase):
         self.assertIn("\r\x1b[Kvctool-preview: [1/11] reading", text)
         self.assertIn("compressing at 3 bits", text)
         self.assertTrue(text.endswith("\r\x1b[K"), "the line is cleared at the end: %r" % text[-20:])
+
+
+def run_bytes(args, **kwargs):
+    """run_preview with names as bytes and the outputs as bytes."""
+    env = dict(os.environ, PYTHONPATH=options.module_dir)
+    env.pop("VCTOOL_BIN", None)
+    return subprocess.run([sys.executable, *PREVIEW, "--vctool", options.vctool] + args, env=env,
+                          capture_output=True, timeout=120, **kwargs)
+
+
+class Names(unittest.TestCase):
+    """File names as the system has them: any bytes but / and NUL."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vctool-preview-names.")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_a_name_that_is_not_utf8_and_holds_markup_is_read_and_shown_as_it_is(self):
+        name = b"take \xff <i>&amp;.wav"
+        shutil.copy(SPEECH, os.path.join(os.fsencode(self.dir), name))
+        run = run_bytes([name], cwd=self.dir)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        index = os.path.join(os.fsencode(self.dir), b"take \xff <i>&amp;-preview", b"index.html")
+        self.assertEqual(run.stdout, index + b"\n", "the path as the system has it")
+        self.assertEqual(run.stderr, b"")
+        with open(index, encoding="utf-8") as f:
+            page = Page(f.read())
+        shown = "take \ufffd <i>&amp;.wav"
+        self.assertEqual(page.facts["File"], shown)
+        self.assertEqual(page.title, "Preview of " + shown)
+        self.assertEqual(page.facts["Rate"], "22050 Hz")
+
+    def test_a_name_that_is_not_utf8_is_given_back_as_it_is_in_a_failure(self):
+        junk = b"notes \xff.txt"
+        with open(os.path.join(os.fsencode(self.dir), junk), "wb") as f:
+            f.write(b"not a recording\n")
+        for source, line in [(junk, b"vctool-preview: cannot read 'notes \xff.txt': Format not recognised."),
+                             (b"gone \xff.wav", b"vctool-preview: cannot read 'gone \xff.wav': No such file or "
+                                               b"directory")]:
+            with self.subTest(source=source):
+                run = run_bytes([source], cwd=self.dir)
+                self.assertEqual((run.returncode, run.stdout), (1, b""))
+                self.assertTrue(run.stderr.startswith(line), run.stderr)
+                self.assertEqual(run.stderr.count(b"\n"), 1, run.stderr)
+        self.assertEqual(os.listdir(os.fsencode(self.dir)), [junk])
+
+
+class Interruptions(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vctool-preview-stop.")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_ctrl_c_at_any_moment_ends_quietly_with_130_and_leaves_nothing(self):
+        """Through the console script, as people run it: python3 -m loads
+        the vctool package before any of the preview's code runs."""
+        if not options.program or not os.path.isfile(options.program):
+            self.skipTest("no console script (--program)")
+        command = [sys.executable, options.program]
+        env = dict(os.environ, PYTHONPATH=options.module_dir)
+        stopped = 0
+        for tenths in range(1, 13):  # the modules load during the first few tenths
+            with self.subTest(seconds=tenths / 10):
+                proc = subprocess.Popen(command + ["--vctool", options.vctool, SPEECH, "-o", "out"],
+                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                time.sleep(tenths / 10)
+                if proc.poll() is None:
+                    proc.send_signal(signal.SIGINT)
+                out, err = proc.communicate(timeout=120)
+                if proc.returncode == 0:  # it was done before the signal came
+                    shutil.rmtree(os.path.join(self.dir, "out"))
+                    continue
+                stopped += 1
+                self.assertEqual((proc.returncode, out, err.decode(errors="replace")), (130, b"", ""))
+                self.assertEqual(os.listdir(self.dir), [], "no folder, not even a hidden one")
+        self.assertGreater(stopped, 2)
+
+
+class AFullDisk(unittest.TestCase):
+    """Runs into a small tmpfs (skipped where this machine forbids mounts)."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vctool-preview-full.")
+        self.disk = os.path.join(self.dir, "disk")
+        os.mkdir(self.disk)
+
+    def tearDown(self):
+        subprocess.run(["umount", self.disk], capture_output=True)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def mount(self, size):
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", self.disk],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + done.stderr.strip())
+
+    def test_every_write_that_finds_the_disk_full_gives_the_reason(self):
+        if RUN.returncode != 0:
+            raise AssertionError("vctool-preview failed: " + RUN.stderr)
+        need = sum(os.path.getsize(os.path.join(FOLDER, n)) for n in os.listdir(FOLDER))
+        seen = []
+        for percent in (3, 10, 20, 35, 50, 65, 80, 93, 98):
+            with self.subTest(percent=percent):
+                self.mount(need * percent // 100 // 4096 * 4096 + 4096)
+                try:
+                    run = run_preview([SPEECH, "-o", os.path.join(self.disk, "out")])
+                    self.assertEqual((run.returncode, run.stdout), (1, ""), run.stderr)
+                    self.assertRegex(run.stderr, r"^vctool-preview: .*No space left on device.*\n$")
+                    self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                    self.assertEqual(os.listdir(self.disk), [], "nothing left behind")
+                    seen.append(run.stderr)
+                finally:
+                    subprocess.run(["umount", self.disk], check=True)
+        # Both the program's own writes and those of vctool were reached.
+        self.assertTrue(any("failed: Error --" in line for line in seen), seen)
+        self.assertTrue(any("failed: Error --" not in line for line in seen), seen)
+
+
+class ALongRecording(unittest.TestCase):
+    """150 s of a tone that swells to its loudest at 50 s: longer than the
+    stretch the spectrograms show."""
+
+    @classmethod
+    def setUpClass(cls):
+        import numpy as np
+        cls.dir = tempfile.mkdtemp(prefix="vctool-preview-long.")
+        t = np.arange(150 * 7200) / 7200
+        envelope = 1 - np.abs(t - 50) / 100
+        cls.samples = np.round(20000 * envelope * np.sin(2 * np.pi * 300 * t)).astype(np.int16)
+        cls.path = os.path.join(cls.dir, "swell.wav")
+        with wave.open(cls.path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(7200)
+            w.writeframes(cls.samples.astype("<i2").tobytes())
+        cls.made = run_preview([cls.path, "-o", os.path.join(cls.dir, "out")])
+        if cls.made.returncode != 0:
+            raise AssertionError("vctool-preview failed: " + cls.made.stderr)
+        with open(os.path.join(cls.dir, "out", "index.html"), encoding="utf-8") as f:
+            cls.page = Page(f.read())
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def test_the_spectrograms_show_the_loudest_minute_and_the_page_says_so(self):
+        self.assertEqual(self.page.spectrograms,
+                         "The spectrograms show the loudest 60 s of the recording, from 0:20.0 to 1:20.0 of "
+                         "2:30.0; the figures in the table are over the whole recording.")
+
+    def test_the_figures_are_over_the_whole_recording(self):
+        import numpy as np
+        sys.path.insert(0, options.module_dir)
+        import vctool
+        rows = {r["data-version"]: r for r in self.page.rows}
+        for bits in (2, 3, 4):
+            decoded = vctool.decode(vctool.encode(self.samples, bits), bits).astype(np.float64)
+            reference = self.samples[:len(decoded)].astype(np.float64)
+            snr = 10 * np.log10(np.sum(reference ** 2) / np.sum((reference - decoded) ** 2))
+            self.assertAlmostEqual(float(rows["%dbit" % bits]["data-snr"]), snr, places=6, msg=bits)
+        with wave.open(os.path.join(self.dir, "out", "decoded-3bit.wav")) as w:
+            self.assertEqual(w.getnframes(), len(vctool.resample(decoded.astype(np.int16), "7200>22050")))
 
 
 def find_chromium():
@@ -405,7 +628,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--module-dir", required=True)
     parser.add_argument("--vctool", required=True)
+    parser.add_argument("--program", help="the console script vctool-preview")
     ours, rest = parser.parse_known_args()
     options.module_dir = os.path.abspath(ours.module_dir)
     options.vctool = os.path.abspath(ours.vctool)
+    options.program = ours.program and os.path.abspath(ours.program)
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -8,6 +8,7 @@ VCTOOL_VERSION (the project's version).
 """
 import copyreg
 import functools
+import importlib.metadata
 import multiprocessing
 import os
 import pathlib
@@ -62,6 +63,7 @@ DECIM_FLAG = {"11025>7200": "-v0", "22050>7200": "-v1", "22050>11025": "-v2", "4
 class Module(unittest.TestCase):
     def test_version_is_the_projects(self):
         self.assertEqual(vctool.__version__, os.environ["VCTOOL_VERSION"])
+        self.assertEqual(importlib.metadata.version("vctool"), vctool.__version__)
         self.assertEqual(vctool.codec_version, {"long": 0x151, "short": 0x150})
 
     def test_wrong_arguments_raise(self):
@@ -173,6 +175,43 @@ class Recording(unittest.TestCase):
         self.assertEqual((facts["rate"], facts["channels"], facts["resampled"]), (22050, 1, True))
         self.assertLessEqual(abs(len(samples) - facts["frames"] * 7200 / 22050), 2)
         self.assertGreater(np.abs(samples).max(), 1000)
+
+    def test_block_by_block_gives_what_read_recording_gives(self):
+        whole, facts = vctool.read_recording(SPEECH)
+        for size in (1, 1000, 65536):
+            with self.subTest(size=size), vctool.Recording(SPEECH) as r:
+                parts = []
+                while len(block := r.read(size)):
+                    self.assertLessEqual(len(block), size)
+                    parts.append(block)
+                np.testing.assert_array_equal(np.concatenate(parts), whole)
+                self.assertEqual(r.facts, facts)
+        r.close()
+        with self.assertRaises(ValueError):
+            r.read()
+
+    def test_any_name_the_system_takes(self):
+        with tempfile.TemporaryDirectory() as d:
+            name = os.path.join(os.fsencode(d), b"take \xff.wav")
+            with open(SPEECH, "rb") as f, open(name, "wb") as g:
+                g.write(f.read())
+            expected, _ = vctool.read_recording(SPEECH)
+            for path in (name, os.fsdecode(name)):
+                with self.subTest(path=path):
+                    np.testing.assert_array_equal(vctool.read_recording(path)[0], expected)
+                    with vctool.Recording(path) as r:
+                        self.assertEqual(len(r.read(100)), 100)
+            missing = os.path.join(os.fsdecode(d), "gone \udcff.wav")
+            with self.assertRaises(FileNotFoundError) as raised:
+                vctool.Recording(missing)
+            self.assertEqual(raised.exception.filename, missing)
+            junk = os.fsdecode(os.path.join(os.fsencode(d), b"notes \xff.txt"))
+            with open(junk, "w") as f:
+                f.write("not a recording\n")
+            for reader in (vctool.read_recording, vctool.Recording):
+                with self.assertRaises(ValueError) as raised:
+                    reader(junk)
+                self.assertTrue(str(raised.exception).startswith(junk + ": "), raised.exception)
 
 
 class Threads(unittest.TestCase):

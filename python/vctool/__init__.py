@@ -11,6 +11,7 @@ encode, decode, resample
     A whole stream at once.
 read_recording
     Any recording, at 7200 Hz mono, as ``vctool --any-source`` reads it.
+    `Recording` reads it block by block.
 write_prompt, read_prompt
     REZ RIFF files (``.dat``), as ``vctool -c -r`` writes them.
 
@@ -37,8 +38,8 @@ from ._vctool import CONVERSIONS, Converter, Decoder, Encoder, codec_version
 __version__: str = _vctool.__version__
 
 __all__ = [
-    "CONVERSIONS", "Converter", "Decoder", "Encoder", "codec_version", "decode", "encode", "read_prompt",
-    "read_recording", "resample", "write_prompt", "__version__",
+    "CONVERSIONS", "Converter", "Decoder", "Encoder", "Recording", "codec_version", "decode", "encode",
+    "read_prompt", "read_recording", "resample", "write_prompt", "__version__",
 ]
 
 # The classes are documented and pickled under the package's name.
@@ -178,3 +179,28 @@ def read_recording(path: PathLike) -> Tuple[np.ndarray, Dict[str, Any]]:
         loaded.
     """
     return _vctool.read_recording(_fs_path(path))
+
+
+class Recording(getattr(_vctool, "Recording", object)):  # type: ignore[misc]
+    """Any recording at 7200 Hz mono as `read_recording` gives it, read block
+    by block, so that memory stays the same however long it is.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The recording's file; ``"-"`` is standard input.
+
+    ``read(max=65536)`` gives up to max int16 samples, an empty array at the
+    end; ``facts`` is `read_recording`'s dict, whose ``duration_ms`` and
+    ``clipped`` count what has been read so far. A context manager; ``close``
+    frees the file.
+
+    Raises
+    ------
+    TypeError, ValueError, OSError
+        As `read_recording` does when the file cannot be opened; ``read``
+        raises ValueError when reading fails part-way.
+    """
+
+    def __init__(self, path: PathLike) -> None:
+        super().__init__(_fs_path(path))
