@@ -110,12 +110,16 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
     }
     anySource = AnySource::Open(settings.SourceName);
     if (!anySource) return Finish(1);
-  } else if (const std::optional<SourceFacts> found = CheckRIFFSource(settings, voiceSource, rawSource)) {
-    facts = *found;
   } else {
-    return Finish(1);
+    // Bare names typed source first are refused before the source is
+    // judged; a stream can only be looked into by the check.
+    const bool stream = rawSource.IsStream();
+    if (!stream && CheckSwappedNames(settings, commandLine.destinationBare, nullptr) != 0) return Finish(1);
+    const std::optional<SourceFacts> found = CheckRIFFSource(settings, voiceSource, rawSource);
+    if (!found) return Finish(1);
+    facts = *found;
+    if (stream && CheckSwappedNames(settings, commandLine.destinationBare, &voiceSource) != 0) return Finish(1);
   }
-  if (CheckSwappedNames(settings, facts, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
       ReportError(site::kDestinationNotSeekable, 0, *why);

@@ -24,7 +24,7 @@
 //               resample/converter.h explain their names); the voice-file
 //               library's are explained in riff/rifdefs.h
 //   StrBuf      a text buffer for the report's numbers and a message
-//   WorkBuf     a decoding step's samples waiting for the interpolator
+//   WorkBuf     a block's decoded samples waiting for the interpolator
 // Helpers of this code base have CamelCase names.
 #pragma once
 
