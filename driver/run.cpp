@@ -108,10 +108,14 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
     }
     anySource = AnySource::Open(settings.SourceName);
     if (!anySource) return Finish(1);
-  } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
-    return Finish(1);
+  } else {
+    // Bare names typed source first are refused before the source is
+    // judged; a stream can only be looked into by the check.
+    const bool stream = IsStreamSource(settings.SourceName);
+    if (!stream && CheckSwappedNames(settings, commandLine.destinationBare, nullptr) != 0) return Finish(1);
+    if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) return Finish(1);
+    if (stream && CheckSwappedNames(settings, commandLine.destinationBare, &voiceSource) != 0) return Finish(1);
   }
-  if (CheckSwappedNames(settings, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
       ReportError(site::kDestinationNotSeekable, 0, *why);
