@@ -59,7 +59,7 @@ int CheckSwappedNames(const Settings& settings, bool destinationBare, const Voic
   VoiceFile source{};
   bool riffSource = false;
   if (checked != nullptr) {
-    riffSource = (settings.RIFFFlag & kRiffSource) != 0;
+    riffSource = checked->Handle() >= 0;
     if (riffSource) source = checked->voice();
   } else {
     riffSource = IsRIFFile(sourceName.c_str()) != 0 && ReadHeader(sourceName, &source);

@@ -14,5 +14,6 @@
 // WAV at the rate a decimation writes). 0: go on. Runs before anything is
 // created: before the source check for a source file, which it looks into
 // itself (checked null), and after it for a stream, which only the check
-// may look into (checked is the check's RIFF source when settings mark one).
+// may look into (checked is the check's source, open when it found a RIFF
+// voice file).
 int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource* checked);
