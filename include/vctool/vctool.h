@@ -8,6 +8,10 @@
  * VCTOOL_SIMD, which may force the instruction-set level of the kernels
  * (portable, sse41 or avx2) exactly as it does for the program.
  *
+ * Each object knows its kind: a handle of another kind (an encoder given to
+ * a decoder call, say) is refused with VCTOOL_ERROR_HANDLE, and destroy
+ * ignores it. A destroyed handle must not be used again.
+ *
  * Streams are processed in blocks of any length: each object carries what an
  * incomplete block leaves over (part of an encoder frame, up to two words of
  * a code group, the converter's filter history and phase) to the next call,
@@ -60,7 +64,11 @@ typedef enum vctool_status {
   VCTOOL_ERROR_BITS = 2,       /* bits per sample other than 2, 3 or 4 */
   VCTOOL_ERROR_CONVERSION = 3, /* not one of vctool_conversion */
   VCTOOL_ERROR_FILTERS = 4,    /* not one of vctool_filters */
-  VCTOOL_ERROR_NO_MEMORY = 5   /* the object could not be allocated */
+  VCTOOL_ERROR_NO_MEMORY = 5,  /* the object could not be allocated */
+  VCTOOL_ERROR_RATE = 6,       /* a sample rate outside 1 .. 65535 */
+  VCTOOL_ERROR_TOO_LARGE = 7,  /* a size the result cannot hold */
+  VCTOOL_ERROR_FORMAT = 8,     /* not an REZ RIFF file the program decompresses */
+  VCTOOL_ERROR_HANDLE = 9      /* a handle of another kind of object */
 } vctool_status;
 
 /* A short English text for a status, never null. */
@@ -115,11 +123,14 @@ VCTOOL_API vctool_status vctool_encoder_process(vctool_encoder *encoder, const i
                                                 size_t sample_count, size_t *samples_used, uint16_t *words,
                                                 size_t word_room, size_t *words_written);
 
-/* Samples waiting for a frame to fill (0 .. frame length - 1). */
+/* Samples waiting for a frame to fill (0 .. frame length - 1); 0 for a
+ * handle that is not an encoder. */
 VCTOOL_API size_t vctool_encoder_pending(const vctool_encoder *encoder);
-/* Words that sample_count more samples complete: room for them is always
- * enough. */
-VCTOOL_API size_t vctool_encoder_output_room(const vctool_encoder *encoder, size_t sample_count);
+/* Sets *word_room to the words that sample_count more samples complete:
+ * room for them is always enough. VCTOOL_ERROR_TOO_LARGE (and *word_room 0)
+ * when their bytes would not fit a size_t. */
+VCTOOL_API vctool_status vctool_encoder_output_room(const vctool_encoder *encoder, size_t sample_count,
+                                                    size_t *word_room);
 
 /* ---- Decoder: compressed words to samples ----------------------------------
  *
@@ -158,11 +169,14 @@ VCTOOL_API vctool_status vctool_decoder_process(vctool_decoder *decoder, const u
                                                 size_t *words_used, int16_t *samples, size_t sample_room,
                                                 size_t *samples_written);
 
-/* Words waiting for a group to fill (0 .. 2). */
+/* Words waiting for a group to fill (0 .. 2); 0 for a handle that is not a
+ * decoder. */
 VCTOOL_API size_t vctool_decoder_pending(const vctool_decoder *decoder);
-/* Samples that word_count more words give at most: room for them is always
- * enough. */
-VCTOOL_API size_t vctool_decoder_output_room(const vctool_decoder *decoder, size_t word_count);
+/* Sets *sample_room to the samples that word_count more words give at most:
+ * room for them is always enough. VCTOOL_ERROR_TOO_LARGE (and *sample_room
+ * 0) when their bytes would not fit a size_t. */
+VCTOOL_API vctool_status vctool_decoder_output_room(const vctool_decoder *decoder, size_t word_count,
+                                                    size_t *sample_room);
 
 /* ---- Converters: interpolators and decimators ------------------------------ */
 
@@ -196,8 +210,47 @@ VCTOOL_API vctool_status vctool_converter_process(vctool_converter *converter, c
                                                   size_t sample_count, size_t *used, int16_t *out, size_t room,
                                                   size_t *written);
 
-/* Samples that sample_count more inputs give, exactly. */
-VCTOOL_API size_t vctool_converter_output_room(const vctool_converter *converter, size_t sample_count);
+/* Sets *room to the samples that sample_count more inputs give, exactly.
+ * VCTOOL_ERROR_TOO_LARGE (and *room 0) when their bytes would not fit a
+ * size_t. */
+VCTOOL_API vctool_status vctool_converter_output_room(const vctool_converter *converter, size_t sample_count,
+                                                      size_t *room);
+
+/* ---- REZ RIFF files: the header in memory --------------------------------
+ *
+ * An REZ RIFF file is a RIFF WAVE file of format category 2 whose data chunk
+ * holds the compressed words, low byte first. The program writes an 88-byte
+ * header in front of them; a player that keeps its prompts in memory reads
+ * and writes it with these two calls, byte for byte as the program does. */
+
+#define VCTOOL_REZ_HEADER_SIZE 88
+
+/* Writes the header of a file holding word_count words at bits_per_sample,
+ * declaring rate (the program declares 7200), into buf, which holds
+ * VCTOOL_REZ_HEADER_SIZE bytes; the words follow it, low byte first.
+ * VCTOOL_ERROR_TOO_LARGE when the file would pass the 4 GiB a RIFF size can
+ * describe (more than 2147483607 words). */
+VCTOOL_API vctool_status vctool_rez_header_write(uint8_t *buf, int bits_per_sample, size_t word_count,
+                                                 uint32_t rate);
+
+/* What the header of an REZ RIFF file says. The words are
+ * buf[data_offset ..] and there are word_count of them: the data chunk's,
+ * cut at the end of the buffer, as the program reads them. */
+typedef struct vctool_rez_info {
+  int bits_per_sample; /* 2, 3 or 4 */
+  uint32_t rate;       /* as declared; the program decodes any */
+  size_t data_offset;  /* where the first word starts in buf */
+  size_t word_count;   /* whole words of the data chunk that buf holds */
+} vctool_rez_info;
+
+/* Reads the header of the REZ RIFF file whose bytes are buf[0 .. len): the
+ * whole file, since its sizes are checked against its length. It takes what
+ * the program decompresses as an REZ RIFF file and refuses everything else
+ * with VCTOOL_ERROR_FORMAT (a file the program takes for raw words is not an
+ * REZ RIFF file either), or with VCTOOL_ERROR_BITS when the header declares a
+ * depth other than 2, 3 or 4. Other chunks may stand around the format and
+ * data chunks. On an error *info is zero but for what was read. */
+VCTOOL_API vctool_status vctool_rez_header_parse(const uint8_t *buf, size_t len, vctool_rez_info *info);
 
 #ifdef __cplusplus
 }
