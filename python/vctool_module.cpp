@@ -172,7 +172,7 @@ class Block {
       } else {
         text += "; words are the encoder's output, use vctool.encode";
       }
-    } else if (view_.itemsize == 1) {
+    } else if (letter == 'B' || letter == 'b' || letter == 'c') {
       text += "; for 16-bit little-endian " + std::string(kind.name) + " in bytes use np.frombuffer(data, dtype=\"" +
               kind.leBytes + "\")";
     } else if (view_.itemsize == 2 && (letter == 'h' || letter == 'H')) {
@@ -620,6 +620,29 @@ class Converter {
   ObjectLock lock_;
 };
 
+// ---- REZ RIFF headers ------------------------------------------------------------
+
+// The header the program writes in front of word_count words.
+py::bytes RezHeader(const py::object& bits, size_t wordCount, uint32_t rate) {
+  uint8_t header[VCTOOL_REZ_HEADER_SIZE];
+  Check(vctool_rez_header_write(header, BitsOf(bits), wordCount, rate));
+  return py::bytes(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+// (bits, rate, data offset, word count) of a whole REZ RIFF file, or None
+// when the program would not decompress it as one.
+py::object RezParse(const py::bytes& file) {
+  char* data = nullptr;
+  Py_ssize_t length = 0;
+  if (PyBytes_AsStringAndSize(file.ptr(), &data, &length) != 0) throw py::error_already_set();
+  vctool_rez_info info{};
+  const vctool_status status =
+      vctool_rez_header_parse(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), &info);
+  if (status == VCTOOL_ERROR_FORMAT || status == VCTOOL_ERROR_BITS) return py::none();
+  Check(status);
+  return py::make_tuple(info.bits_per_sample, info.rate, info.data_offset, info.word_count);
+}
+
 // ---- Recordings ---------------------------------------------------------------
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
 
@@ -970,4 +993,7 @@ ValueError
     return out;
   });
   m.def("_check_bits", [](const py::object& bits) { BitsOf(bits); });
+  m.attr("_REZ_HEADER_SIZE") = VCTOOL_REZ_HEADER_SIZE;
+  m.def("_rez_header", &RezHeader, py::arg("bits"), py::arg("word_count"), py::arg("rate"));
+  m.def("_rez_parse", &RezParse, py::arg("file"));
 }
