@@ -454,8 +454,10 @@ class Interruptions(unittest.TestCase):
         stopped = 0
         for tenths in range(1, 13):  # the modules load during the first few tenths
             with self.subTest(seconds=tenths / 10):
+                # Ctrl+C reaches it even where this test runs with SIGINT ignored (started with &).
                 proc = subprocess.Popen(command + ["--vctool", options.vctool, SPEECH, "-o", "out"],
-                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
                 time.sleep(tenths / 10)
                 if proc.poll() is None:
                     proc.send_signal(signal.SIGINT)
