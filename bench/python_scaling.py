@@ -3,10 +3,10 @@
 decoded on 1 and on N threads at once, through vctool.encode and
 vctool.decode, which release the GIL while the codec runs.
 
-    PYTHONPATH=build/python bench/python_scaling.py [--threads 8] [--seconds 600] [--rounds 5]
+    PYTHONPATH=build/python bench/python_scaling.py [--threads 8] [--seconds 600] [--block 10] [--rounds 5]
 
 Each thread codes its own stream of --seconds of speech-like noise at 7200
-Hz, in blocks of one second; the figure is the samples per second of all
+Hz, in calls of --block seconds each; the figure is the samples per second of all
 threads together over those of one thread (the best of --rounds), so 8
 threads that never wait for each other give 8.
 """
@@ -49,14 +49,16 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--threads", type=int, default=8)
     parser.add_argument("--seconds", type=int, default=600)
+    parser.add_argument("--block", type=float, default=10, help="seconds of speech per call")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     n = args.threads
     samples = [stream(args.seconds, i) for i in range(n)]
+    calls = max(1, round(args.seconds / args.block))
     cases = {
-        "encode": (lambda b: vctool.encode(b, 3), [np.array_split(s, args.seconds) for s in samples]),
+        "encode": (lambda b: vctool.encode(b, 3), [np.array_split(s, calls) for s in samples]),
         "decode": (lambda b: vctool.decode(b, 3),
-                   [np.array_split(vctool.encode(s, 3), args.seconds) for s in samples]),
+                   [np.array_split(vctool.encode(s, 3), calls) for s in samples]),
     }
     for name, (work, blocks) in cases.items():
         one = min(run(1, work, blocks) for _ in range(args.rounds))

@@ -315,7 +315,10 @@ class Encoder {
     vctool_encoder_destroy(encoder_);
     encoder_ = nullptr;
   }
-  bool Closed() const { return encoder_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Encoder");
+    return encoder_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Encoder");
@@ -423,7 +426,10 @@ class Decoder {
     vctool_decoder_destroy(decoder_);
     decoder_ = nullptr;
   }
-  bool Closed() const { return decoder_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Decoder");
+    return decoder_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Decoder");
@@ -556,7 +562,10 @@ class Converter {
     vctool_converter_destroy(converter_);
     converter_ = nullptr;
   }
-  bool Closed() const { return converter_ == nullptr; }
+  bool Closed() {
+    Locked locked(lock_, "Converter");
+    return converter_ == nullptr;
+  }
 
   py::tuple GetState() {
     Locked locked(lock_, "Converter");
@@ -738,6 +747,10 @@ T& Self(T& t) {
 }  // namespace
 
 PYBIND11_MODULE(_vctool, m) {
+  // The signatures are written into the docstrings, in Python's terms (the
+  // stubs, _vctool.pyi, give the types).
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = "The extension under the vctool package; use the package.";
   m.attr("__version__") = VCTOOL_VERSION_STRING;
   py::list names;
@@ -746,7 +759,9 @@ PYBIND11_MODULE(_vctool, m) {
   m.attr("codec_version") = py::dict(py::arg("long") = vctool_codec_version(VCTOOL_FILTERS_LONG),
                                      py::arg("short") = vctool_codec_version(VCTOOL_FILTERS_SHORT));
 
-  py::class_<Encoder>(m, "Encoder", R"doc(Samples to compressed words, block by block.
+  py::class_<Encoder>(m, "Encoder", R"doc(Encoder(bits)
+
+Samples to compressed words, block by block.
 
 Every frame of 24, 16 or 12 samples (2, 3 or 4 bits) becomes one code group
 of three words; samples short of a frame wait for the next call. The
@@ -772,7 +787,9 @@ run one after another. It pickles with its whole state, so a stream can be
 checkpointed and resumed elsewhere with the same output. As a context
 manager it is closed on exit.)doc")
       .def(py::init<const py::object&>(), py::arg("bits"))
-      .def("process", &Encoder::Process, py::arg("samples"), R"doc(Encodes every frame the samples complete.
+      .def("process", &Encoder::Process, py::arg("samples"), R"doc(process(samples)
+
+Encodes every frame the samples complete.
 
 Parameters
 ----------
@@ -791,8 +808,8 @@ TypeError
     When the samples are not int16 (floats, wider integers, bytes).
 ValueError
     When the samples are not 1-D, or the Encoder is closed.)doc")
-      .def("reset", &Encoder::Reset, "Starts a new stream: adaptation, predictor and waiting samples are cleared.")
-      .def("close", &Encoder::Close, "Frees the encoder; any later call but close raises ValueError.")
+      .def("reset", &Encoder::Reset, "reset()\n\nStarts a new stream: adaptation, predictor and waiting samples are cleared.")
+      .def("close", &Encoder::Close, "close()\n\nFrees the encoder; any later call but close raises ValueError.")
       .def_property_readonly("pending", &Encoder::Pending, "int: samples waiting for a frame to fill.")
       .def_property_readonly("bits", &Encoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("closed", &Encoder::Closed, "bool: whether close has been called.")
@@ -800,7 +817,9 @@ ValueError
       .def("__exit__", [](Encoder& e, const py::args&) { e.Close(); })
       .def(py::pickle([](Encoder& e) { return e.GetState(); }, &Encoder::FromState));
 
-  py::class_<Decoder>(m, "Decoder", R"doc(Compressed words to samples, block by block.
+  py::class_<Decoder>(m, "Decoder", R"doc(Decoder(bits, silence=None)
+
+Compressed words to samples, block by block.
 
 A code group of three words becomes 24, 16 or 12 samples (2, 3 or 4 bits);
 words short of a group wait for the next call, and the last one or two
@@ -829,7 +848,9 @@ One Decoder may be shared by threads: it locks itself. It pickles with its
 whole state (and its silence callable, which must pickle too). As a context
 manager it is closed on exit.)doc")
       .def(py::init<const py::object&, py::object>(), py::arg("bits"), py::arg("silence") = py::none())
-      .def("process", &Decoder::Process, py::arg("words"), R"doc(Decodes every code group the words complete.
+      .def("process", &Decoder::Process, py::arg("words"), R"doc(process(words)
+
+Decodes every code group the words complete.
 
 Parameters
 ----------
@@ -850,8 +871,8 @@ ValueError
     When the words are not 1-D, or the Decoder is closed.
 Exception
     What the silence callable raised, once the block is decoded.)doc")
-      .def("reset", &Decoder::Reset, "Starts a new stream; the silence setting stays.")
-      .def("close", &Decoder::Close, "Frees the decoder; any later call but close raises ValueError.")
+      .def("reset", &Decoder::Reset, "reset()\n\nStarts a new stream; the silence setting stays.")
+      .def("close", &Decoder::Close, "close()\n\nFrees the decoder; any later call but close raises ValueError.")
       .def_property_readonly("pending", &Decoder::Pending, "int: words waiting for a group to fill (0, 1 or 2).")
       .def_property_readonly("bits", &Decoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("silence", &Decoder::Silence, "callable or None: the silence callback.")
@@ -860,7 +881,9 @@ Exception
       .def("__exit__", [](Decoder& d, const py::args&) { d.Close(); })
       .def(py::pickle([](Decoder& d) { return d.GetState(); }, &Decoder::FromState));
 
-  py::class_<Converter>(m, "Converter", R"doc(One interpolator or decimator, block by block.
+  py::class_<Converter>(m, "Converter", R"doc(Converter(conversion, filters="long")
+
+One interpolator or decimator, block by block.
 
 Parameters
 ----------
@@ -885,7 +908,9 @@ One Converter may be shared by threads: it locks itself. It pickles with
 its filter history and phase. As a context manager it is closed on exit.)doc")
       .def(py::init<const py::object&, const py::object&>(), py::arg("conversion"),
            py::arg("filters") = "long")
-      .def("process", &Converter::Process, py::arg("samples"), R"doc(Converts the samples; the filter keeps its history.
+      .def("process", &Converter::Process, py::arg("samples"), R"doc(process(samples)
+
+Converts the samples; the filter keeps its history.
 
 Parameters
 ----------
@@ -903,8 +928,8 @@ TypeError
     When the samples are not int16.
 ValueError
     When the samples are not 1-D, or the Converter is closed.)doc")
-      .def("reset", &Converter::Reset, "Clears the filter history and the phase: a new stream starts.")
-      .def("close", &Converter::Close, "Frees the converter; any later call but close raises ValueError.")
+      .def("reset", &Converter::Reset, "reset()\n\nClears the filter history and the phase: a new stream starts.")
+      .def("close", &Converter::Close, "close()\n\nFrees the converter; any later call but close raises ValueError.")
       .def_property_readonly("conversion", &Converter::Conversion, "str: the conversion, as in CONVERSIONS.")
       .def_property_readonly("filters", &Converter::Filters, "str: 'long' or 'short'.")
       .def_property_readonly("closed", &Converter::Closed, "bool: whether close has been called.")

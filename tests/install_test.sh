@@ -99,7 +99,7 @@ if [ "$python" = 1 ]; then
     [ -e "$prefix/$pydir/vctool/$f" ] || { echo "the Python package lacks $f"; exit 1; }
   done
   got=$(cd / && PYTHONPATH="$prefix/$pydir" /usr/bin/python3 -c \
-    'import vctool, numpy; print(vctool.__version__, " ".join("%04x" % w for w in vctool.encode(numpy.zeros(16, numpy.int16), 3)))')
+    'import importlib.metadata, vctool, numpy; print(importlib.metadata.version("vctool"), " ".join("%04x" % w for w in vctool.encode(numpy.zeros(16, numpy.int16), 3)))')
   [ "$got" = "$version 3924 1c8e 91c7" ] || { echo "the installed Python package gives '$got'"; exit 1; }
   # The prefixes the Python itself searches: Debian's /usr and /usr/local,
   # and the user's ~/.local.

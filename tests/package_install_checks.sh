@@ -140,6 +140,8 @@ check "vctool's version is the package's ($upstream)" test "$tool_version" = "$u
 check "vctool.pc has the package's version" test "$(pkg-config --modversion vctool)" = "$upstream"
 check "the Python module has the package's version" \
   test "$(python3 -c 'import vctool; print(vctool.__version__)')" = "$upstream"
+check "importlib.metadata knows the Python package's version" \
+  test "$(python3 -c 'import importlib.metadata; print(importlib.metadata.version("vctool"))')" = "$upstream"
 for package in "${packages[@]}"; do
   check "$package has the version of vctool" test "$(dpkg-query -W -f='${Version}' "$package")" = "$package_version"
 done

@@ -8,6 +8,7 @@ VCTOOL_VERSION (the project's version).
 """
 import copyreg
 import functools
+import importlib.metadata
 import multiprocessing
 import os
 import pathlib
@@ -62,6 +63,7 @@ DECIM_FLAG = {"11025>7200": "-v0", "22050>7200": "-v1", "22050>11025": "-v2", "4
 class Module(unittest.TestCase):
     def test_version_is_the_projects(self):
         self.assertEqual(vctool.__version__, os.environ["VCTOOL_VERSION"])
+        self.assertEqual(importlib.metadata.version("vctool"), vctool.__version__)
         self.assertEqual(vctool.codec_version, {"long": 0x151, "short": 0x150})
 
     def test_wrong_arguments_raise(self):
