@@ -466,7 +466,10 @@ class Interruptions(unittest.TestCase):
                     shutil.rmtree(os.path.join(self.dir, "out"))
                     continue
                 stopped += 1
-                self.assertEqual((proc.returncode, out, err.decode(errors="replace")), (130, b"", ""))
+                # Before the interpreter has set up, the signal ends it as it would any
+                # program: the shell shows 130 for both.
+                self.assertIn(proc.returncode, (130, -signal.SIGINT))
+                self.assertEqual((out, err.decode(errors="replace")), (b"", ""))
                 self.assertEqual(os.listdir(self.dir), [], "no folder, not even a hidden one")
         self.assertGreater(stopped, 2)
 
