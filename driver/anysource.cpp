@@ -25,6 +25,8 @@ std::unique_ptr<AnySource> AnySource::Open(const std::string& name) {
       ReportError(site::kSourceOpen, error.systemError);
     } else if (error.librariesMissing) {
       ReportError(site::kAnySourceLibraries, 0, error.message);
+    } else if (error.rateRefused) {
+      ReportError(site::kAnySourceRate, 0, error.message);
     } else {
       ReportError(site::kAnySourceOpen, 0, error.message);
     }
@@ -59,6 +61,12 @@ int32_t AnySource::ReadSource(void* buffer, uint16_t count) {
     ReportError(site::kSourceRead, 0, recording_->ReadError());
     return -1;
   }
+  if (n == 0) {
+    if (const std::string shortEnd = recording_->ShortEnd(); !shortEnd.empty()) {
+      ReportError(site::kAnySourceShort, 0, shortEnd);
+      return -1;
+    }
+  }
   WordsToFileOrder(samples, static_cast<uint16_t>(n));
   return static_cast<int32_t>(n * 2);
 }
@@ -67,6 +75,8 @@ int AnySource::CloseSource() {
   if (!recording_) return 0;
   durationMs_ = recording_->DurationMs();
   clipped_ = recording_->ClippedSamples();
+  nan_ = recording_->NanSamples();
+  infinite_ = recording_->InfiniteSamples();
   recording_.reset();
   return 0;
 }
@@ -74,6 +84,17 @@ int AnySource::CloseSource() {
 std::optional<int64_t> AnySource::PlayTimeMs() const { return recording_ ? recording_->DurationMs() : durationMs_; }
 
 void AnySource::ReportClipping() const {
+  const uint64_t nan = recording_ ? recording_->NanSamples() : nan_;
+  const uint64_t infinite = recording_ ? recording_->InfiniteSamples() : infinite_;
+  if (nan != 0) {
+    Warn(std::to_string(nan) + (nan == 1 ? " sample" : " samples") + " of '" + name_ + "' " +
+         (nan == 1 ? "was" : "were") + " not a number (NaN) and " + (nan == 1 ? "was" : "were") + " taken as 0");
+  }
+  if (infinite != 0) {
+    Warn(std::to_string(infinite) + (infinite == 1 ? " sample" : " samples") + " of '" + name_ + "' " +
+         (infinite == 1 ? "was" : "were") + " infinite and " + (infinite == 1 ? "was" : "were") +
+         " clipped to full scale");
+  }
   const uint64_t clipped = recording_ ? recording_->ClippedSamples() : clipped_;
   if (clipped == 0) return;
   Warn(std::to_string(clipped) + (clipped == 1 ? " sample" : " samples") + " of '" + name_ +

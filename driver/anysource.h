@@ -30,7 +30,8 @@ class AnySource final : public Source {
   // The recording's own duration, of the frames read so far.
   std::optional<int64_t> PlayTimeMs() const override;
 
-  // Says on standard error how many samples were clipped, if any were.
+  // Says on standard error how many samples were clipped, if any were, and
+  // how many were NaN or infinite.
   void ReportClipping() const;
 
  private:
@@ -40,4 +41,6 @@ class AnySource final : public Source {
   std::unique_ptr<RecordingSource> recording_;  // none once closed
   int64_t durationMs_ = 0;                      // kept at the close
   uint64_t clipped_ = 0;
+  uint64_t nan_ = 0;
+  uint64_t infinite_ = 0;
 };

@@ -37,6 +37,7 @@ class CompressOperation final : public Operation {
   int64_t PlayTime() const override { return BasePlayTime(samples_); }
   uint64_t Written() const override { return words_; }
   const char* WrittenUnit() const override { return "words"; }
+  uint64_t SamplesWritten() const override { return words_ / kGroupWords * depth_.codesPerGroup; }
 
  private:
   const BitDepth& depth_;

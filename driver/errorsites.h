@@ -24,6 +24,9 @@ enum class CodeKind : uint8_t {
   X(kDestinationNotSeekable, 532, "RIFF destination cannot seek", kNone,                                          \
     "cannot write a RIFF file to '{destination}': {reason}, and a RIFF file's sizes are filled in at its start "  \
     "once everything is written; leave out -r to write raw data there, or name a file")                           \
+  X(kDestinationLocked, 534, "flock", kSystem,                                                                    \
+    "'{destination}' is being written by another run, which holds a lock on it ({reason}); wait for that run "    \
+    "to end, or name another destination")                                                                        \
   X(kDestinationOpen, 539, "Open", kSystem, "cannot create '{destination}': {reason}")                            \
   X(kDestinationVoiceWrite, 568, "VF_WriteVoice", kNone,                                                          \
     "cannot write to '{destination}': {reason}; it keeps what was written before")                                \
@@ -63,6 +66,9 @@ enum class CodeKind : uint8_t {
   X(kAnySourceLibraries, 1430, "dlopen", kNone,                                                                   \
     "--any-source reads recordings through libsndfile and libsoxr, and one of them cannot be loaded: {reason}")   \
   X(kAnySourceOpen, 1432, "sf_open", kNone, "cannot read source '{source}' as a recording: {reason}")             \
+  X(kAnySourceShort, 1434, "Recording ends before its length", kNone,                                          \
+    "source '{source}' {reason}")                                  \
+  X(kAnySourceRate, 1436, "Invalid sample rate", kNone, "cannot read source '{source}' as a recording: {reason}") \
   X(kTestPatternInterp, 1654, "Error in Interp selection", kNone, "the interpolation choice is not 0 to 4")       \
   X(kDecimateSelection, 1882, "Error in Decim selection", kNone, "the decimation choice is not one this program has")
 

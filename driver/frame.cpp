@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "driver/debugtrace.h"
+#include "driver/keptdestination.h"
 #include "driver/report.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -21,13 +22,24 @@ std::string StopCause() {
   }
 }
 
-void ReportStop(const Operation& op, const Source& source, const std::string& destinationName) {
-  const int64_t ms = source.PlayTimeMs().value_or(op.PlayTime());
+// What the destination holds, in seconds at the rate it declares, after a
+// stop (cause is what stopped the run) or a failed read (cause empty).
+void ReportKept(const Operation& op, const KeepingSink& sink, const DestinationFormat& format,
+                const std::string& destinationName, const std::string& cause) {
+  const std::string name = "'" + destinationName + "'";
+  if (sink.Untouched()) {
+    Warn(cause.empty() ? name + " is left as it was: nothing was written to it"
+                       : "stopped by " + cause + " before anything was written; " + name + " is left as it was");
+    return;
+  }
+  const uint64_t rate = format.rate != 0 ? format.rate : 7200;
+  const uint64_t ms = op.SamplesWritten() * 1000 / rate;
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(ms / 1000),
-                static_cast<long long>(ms % 1000));
-  Warn("stopped by " + StopCause() + "; '" + destinationName + "' keeps the " + std::to_string(op.Written()) + " " +
-       op.WrittenUnit() + " written so far (" + seconds + " s of audio)");
+  std::snprintf(seconds, sizeof seconds, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
+                static_cast<unsigned long long>(ms % 1000));
+  const std::string kept = name + " keeps the " + std::to_string(op.Written()) + " " + op.WrittenUnit() +
+                           " written so far (" + seconds + " s of audio at " + std::to_string(rate) + " Hz)";
+  Warn(cause.empty() ? kept : "stopped by " + cause + "; " + kept);
 }
 
 }  // namespace
@@ -50,7 +62,7 @@ void PrintTimingLine(int64_t deltaMs, int64_t playTimeMs) {
               static_cast<long long>(playTimeMs), static_cast<long long>(ratio));
 }
 
-int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
+int RunOperationFrame(Operation& op, Source& source, Sink& destination, const DestinationFormat& format,
                       const std::string& destinationName, const FrameRules& rules) {
   if (rules.readsSource) {
     if (source.OpenSource() != 0) return 1;
@@ -59,6 +71,14 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
       return 1;
     }
   }
+  // A destination that exists is created anew only once there is audio to
+  // write, and no other run writes it meanwhile.
+  DestinationClaim claim;
+  if (claim.Take(destinationName) != 0) {
+    if (rules.readsSource) source.CloseSource();
+    return 1;
+  }
+  KeepingSink sink(destination, claim.Existed());
   if (sink.OpenDestination(format.bits, format.category, format.rate) != 0) {
     source.CloseSource();
     return 1;
@@ -69,6 +89,8 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
   const bool keyStops = rules.keyStops && !source.UsesStandardInput();
   BlockResult result = BlockResult::kWritten;
   while (result == BlockResult::kWritten && !StopRequested(keyStops)) result = op.Block(source, sink);
+  // A read that a stop signal cut short is no end of the source.
+  if (result == BlockResult::kExhausted && platform::StopSignal() != 0) result = BlockResult::kWritten;
 
   // The last blocks reach the file before the end is measured, and a failure
   // to write them is a failed write like any other.
@@ -99,6 +121,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& sink, const Destinati
   sink.CloseDestination();
   CloseDebugFiles();
   // A stop signal may also have cut a read short.
-  if (result == BlockResult::kWritten || platform::StopSignal() != 0) ReportStop(op, source, destinationName);
+  const bool stopped = result == BlockResult::kWritten || platform::StopSignal() != 0;
+  ReportKept(op, sink, format, destinationName, stopped ? StopCause() : std::string());
   return 1;
 }

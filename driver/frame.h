@@ -30,6 +30,8 @@ class Operation {
   // What reached the destination so far, counted in WrittenUnit().
   virtual uint64_t Written() const = 0;
   virtual const char* WrittenUnit() const { return "samples"; }
+  // The samples what was written plays as, at the destination's rate.
+  virtual uint64_t SamplesWritten() const { return Written(); }
 };
 
 // What the destination is created as.
@@ -52,9 +54,11 @@ FrameRules OperationRules(const Settings& settings);
 
 // Runs op between source and sink. 0 when the source was exhausted, 1 on
 // failure or a stop. Every stop and every end makes the destination hold
-// exactly the blocks written; a stop says so on standard error. The play
-// time of the timing line is the source's when it knows it, else the
-// operation's.
+// exactly the blocks written; a stop says so on standard error, with the
+// play time of what the destination holds at its rate. A destination that
+// existed is left as it was until the first block is written, and is locked
+// against other runs meanwhile. The play time of the timing line is the
+// source's when it knows it, else the operation's.
 int RunOperationFrame(Operation& op, Source& source, Sink& sink, const DestinationFormat& format,
                       const std::string& destinationName, const FrameRules& rules = {});
 

@@ -10,6 +10,7 @@
 #include "driver/explain.h"
 #include "driver/modetables.h"
 #include "driver/report.h"
+#include "driver/riffsizes.h"
 #include "driver/settings.h"
 #include "driver/streams.h"
 #include "platform/bufferedfile.h"
@@ -93,7 +94,21 @@ void PrintChunks(uint16_t h, const SubchunkHead& riff) {
   int64_t at = static_cast<int64_t>(riff.OffsetToData) + 4;
   for (int n = 0; n < kMostChunks && at + 8 <= end; ++n) {
     SubchunkHead chunk{};
-    if (mmioSeek(h, at, SEEK_SET) != at || mmioDescend(h, &chunk, nullptr, RIF_DESCEND_NEXT) != RIF_OK) return;
+    if (mmioSeek(h, at, SEEK_SET) != at) return;
+    if (mmioDescend(h, &chunk, nullptr, RIF_DESCEND_NEXT) != RIF_OK) {
+      // A chunk whose size the file cannot hold is shown as its header says.
+      unsigned char header[8];
+      if (mmioSeek(h, at, SEEK_SET) != at || mmioRead(h, header, 8) != 8) return;
+      std::memcpy(&chunk.Id, header, 4);
+      chunk.Size = static_cast<uint32_t>(header[4] | (header[5] << 8) | (header[6] << 16)) |
+                   (static_cast<uint32_t>(header[7]) << 24);
+      chunk.OffsetToData = static_cast<uint32_t>(at + 8);
+      if (chunk.Size == 0) return;
+      std::string title(1, '\'');
+      title.append(FourCC(chunk.Id)).append("' chunk, which runs past the end of the file");
+      PrintSubchunkHead(&chunk, title.c_str());
+      return;
+    }
     std::string title(1, '\'');
     title.append(FourCC(chunk.Id)).append("' chunk");
     PrintSubchunkHead(&chunk, title.c_str());
@@ -126,17 +141,37 @@ int DescribeFile(const std::string& name) {
   platform::SetLastFileError(0);
   if (mmioDescend(handle, &riff, nullptr, RIF_FIND_RIFF) != RIF_OK) {
     const int error = platform::LastFileError();
-    mmioClose(handle, 0);
     if (error != 0 && error != ESPIPE) {
+      mmioClose(handle, 0);
       Warn("cannot read '" + name + "': " + std::strerror(error));
       return 1;
     }
-    PrintSize(name, "raw (no RIFF WAVE chunk)", size);
+    // A RIFF WAVE file whose sizes the file cannot hold is one all the same.
+    const SizeTrouble trouble = size ? FindSizeTrouble(handle, *size) : SizeTrouble{};
+    if (trouble.text.empty()) {
+      mmioClose(handle, 0);
+      PrintSize(name, "raw (no RIFF WAVE chunk)", size);
+      return 0;
+    }
+    unsigned char head[8];
+    if (mmioSeek(handle, 0, SEEK_SET) == 0 && mmioRead(handle, head, 8) == 8) {
+      riff = SubchunkHead{};
+      std::memcpy(&riff.Id, head, 4);
+      riff.Size = static_cast<uint32_t>(head[4] | (head[5] << 8) | (head[6] << 16)) | (static_cast<uint32_t>(head[7]) << 24);
+      riff.FormList = mmioStringToFOURCC("WAVE", 0);
+      riff.OffsetToData = 8;
+      PrintSize(name, "RIFF WAVE file", size);
+      PrintSubchunkHead(&riff, "RIFF chunk");
+      PrintChunks(handle, riff);
+      std::printf("Not a voice file this program reads: %s (status %d).\n\n", trouble.text.c_str(), RIF_ERR_NOTFOUND);
+    }
+    mmioClose(handle, 0);
     return 0;
   }
   PrintSize(name, "RIFF WAVE file", size);
   PrintSubchunkHead(&riff, "RIFF chunk");
   PrintChunks(handle, riff);
+  const SizeTrouble trouble = size ? FindSizeTrouble(handle, *size) : SizeTrouble{};
 
   // The voice-file reader finds the format and data chunks again from the
   // start, which a stream still holds in its buffer.
@@ -153,8 +188,8 @@ int DescribeFile(const std::string& name) {
     PrintPlayTime(voice, size);
     VF_CloseVoice(&voice);
   } else {
-    std::printf("Not a voice file this program reads: %s (status %d).\n\n", StatusText(status).c_str(),
-                static_cast<int16_t>(status));
+    const std::string why = status == RIF_ERR_NOTFOUND && !trouble.text.empty() ? trouble.text : StatusText(status);
+    std::printf("Not a voice file this program reads: %s (status %d).\n\n", why.c_str(), static_cast<int16_t>(status));
     // The fields read before the reader gave up.
     if (status == RIF_ERR_UNSUPPORTED) {
       PrintFormatRecord(voice, title.c_str());

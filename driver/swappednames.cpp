@@ -58,7 +58,8 @@ int CheckSwappedNames(const Settings& settings, bool destinationBare, const Voic
     if (written == 0 || !Near(source.voice().SampleRate, written)) return 0;
     sourceIs = "is " + DescribeVoice(source.voice()) + ", the rate this run writes";
   }
-  const std::string reason = Quoted(destination) + " is " + DescribeVoice(found) + ", a file " + OperationName(op) +
-                             " reads, while the source " + Quoted(settings.SourceName) + " " + sourceIs;
+  const std::string reason = Quoted(destination) + " is a WAVE file (" + DescribeVoice(found) + ") that " +
+                             OperationName(op) + " reads, while the source " + Quoted(settings.SourceName) + " " +
+                             sourceIs;
   return ReportError(site::kSwappedNames, 0, reason);
 }

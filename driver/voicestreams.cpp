@@ -7,6 +7,7 @@
 
 #include "driver/explain.h"
 #include "driver/report.h"
+#include "driver/riffsizes.h"
 #include "platform/bufferedfile.h"
 #include "platform/file.h"
 #include "platform/signals.h"
@@ -42,6 +43,7 @@ VoiceSource::~VoiceSource() {
 }
 
 uint16_t VoiceSource::OpenFile(const std::string& name) {
+  name_ = name;
   const uint16_t status = VF_OpenVoice(&voice_, name.c_str(), 0, RIF_OPEN_READ);
   open_ = status == RIF_OK;
   return status;
@@ -64,7 +66,23 @@ int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
     ReportError(site::kSourceVoiceRead, platform::LastFileError());
     return -1;
   }
+  if (n == 0 && count != 0) WarnIfCutShort();
   return n;
+}
+
+// A file whose data ends before the size its header declares was cut short,
+// or shrank while it was read: the run has what there was.
+void VoiceSource::WarnIfCutShort() {
+  if (warnedShort_ || standardInput_ || voice_.Data.Size == 0xFFFFFFFFu) return;
+  struct stat st {};
+  if (::fstat(voice_.Handle, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int64_t at = mmioSeek(voice_.Handle, 0, SEEK_CUR);
+  const int64_t end = static_cast<int64_t>(voice_.Data.OffsetToData) + voice_.Data.Size;
+  if (at < 0 || at >= end) return;
+  warnedShort_ = true;
+  Warn("'" + name_ + "' ends " + std::to_string(end - at) + " bytes before the end of the " +
+       std::to_string(voice_.Data.Size) + "-byte data chunk its header declares: the file is cut short, and " +
+       "the run has only what it holds");
 }
 
 int VoiceSource::CloseSource() {
@@ -183,9 +201,17 @@ int JudgeRIFFSource(Settings& settings, VoiceSource& source) {
 
 int OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status, int systemError) {
   // The library fills in the format fields it read before it gave up.
-  const std::string reason = status == RIF_ERR_UNSUPPORTED
-                                 ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
-                                 : VoiceReason(status, systemError);
+  std::string reason = status == RIF_ERR_UNSUPPORTED
+                           ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
+                           : VoiceReason(status, systemError);
+  if (status == RIF_ERR_NOTFOUND && systemError == 0) {
+    // Chunks the file is too short for are not missing ones.
+    const SizeTrouble trouble = FindSizeTrouble(settings.SourceName);
+    if (!trouble.text.empty()) {
+      reason = trouble.text;
+      if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
+    }
+  }
   return ReportError(site::kSourceVoiceOpen, status, reason);
 }
 

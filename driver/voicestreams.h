@@ -41,9 +41,12 @@ class VoiceSource final : public Source {
   bool UsesStandardInput() const override { return standardInput_; }
 
  private:
+  void WarnIfCutShort();
   VoiceFile voice_{};
   bool open_ = false;
   bool standardInput_ = false;
+  std::string name_;          // as the warnings name it
+  bool warnedShort_ = false;  // the warning of a cut file is given once
 };
 
 // A RIFF voice file created for the operation's samples or words; on

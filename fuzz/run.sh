@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a share of the time.
-#   fuzz/run.sh [seconds] [target...]   (default 80 s over all four)
+#   fuzz/run.sh [seconds] [target...]   (default 80 s over all five)
 # Targets: voice_read (the RIFF library and the file layer beneath it),
 # any_source (a recording through -c --any-source), info (--info of a file
 # and of a pipe), pipe_lookahead (the program reading a pipe that delivers
-# its bytes in pieces). Exits non-zero when a fuzzer finds a crash, a leak or
+# its bytes in pieces), rez_header (the library's REZ RIFF header parse
+# against the program's reading of the same bytes). Exits non-zero when a fuzzer finds a crash, a leak or
 # a hang; the input that caused it is left in the build folder's
 # fuzz-artifacts/.
 set -euo pipefail
@@ -12,7 +13,7 @@ set -euo pipefail
 seconds=${1:-80}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(voice_read any_source info pipe_lookahead)
+[ ${#targets[@]} -gt 0 ] || targets=(voice_read any_source info pipe_lookahead rez_header)
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${VCTOOL_FUZZ_BUILD:-$root/build-fuzz}

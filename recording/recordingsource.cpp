@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "recording/audiolibraries.h"
@@ -73,6 +75,19 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
   // On a pipe libsndfile reports what the header claims, which for a stream
   // written without knowing its length is a placeholder.
   if (info.seekable && info.frames >= 0 && info.frames != SF_COUNT_MAX) facts.frames = info.frames;
+  if (info.seekable && info.frames >= 0 && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
+    facts.promisedFrames = info.frames;
+  }
+  if (info.samplerate < kLowestRecordingRate || info.samplerate > kHighestRecordingRate) {
+    *error = {0,
+              "it declares " + std::to_string(info.samplerate) + " Hz, outside the " +
+                  std::to_string(kLowestRecordingRate) + " to " + std::to_string(kHighestRecordingRate) +
+                  " Hz a recording may have",
+              false, true};
+    audio->sf_close(file);
+    ::close(fd);
+    return nullptr;
+  }
   reader->monoPcm16_ = info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
   if (info.channels > 1) {
     const size_t frames = std::max<size_t>(1, std::min(kBlockFrames, kBlockSamples / info.channels));
@@ -95,11 +110,31 @@ size_t RecordingReader::Finish(int64_t got) {
   return static_cast<size_t>(got);
 }
 
+// A NaN would spread through the filters over every sample near it, and an
+// infinity would turn them all into NaN.
+void RecordingReader::MakeFinite(float* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const float v = samples[i];
+    if (std::isnan(v)) {
+      samples[i] = 0.0f;
+      ++nanSamples_;
+    } else if (std::isinf(v)) {
+      samples[i] = v > 0 ? 1.0f : -1.0f;
+      ++infiniteSamples_;
+    }
+  }
+}
+
 size_t RecordingReader::ReadMono(float* out, size_t max) {
   const size_t channels = static_cast<size_t>(facts_.channels);
-  if (channels == 1) return Finish(audio_->sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
+  if (channels == 1) {
+    const size_t got = Finish(audio_->sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
+    MakeFinite(out, got);
+    return got;
+  }
   const size_t want = std::min(max, frames_.size() / channels);
   const size_t got = Finish(audio_->sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(want)));
+  MakeFinite(frames_.data(), got * channels);
   const float* in = frames_.data();
   if (channels == 2) {
     for (size_t i = 0; i < got; ++i) out[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
@@ -243,6 +278,24 @@ size_t RecordingSource::Read(int16_t* out, size_t max) {
 int64_t RecordingSource::DurationMs() const {
   const int rate = reader_->Facts().rate;
   return rate > 0 ? static_cast<int64_t>(reader_->FramesRead() * 1000 / static_cast<uint64_t>(rate)) : 0;
+}
+
+std::string RecordingSource::ShortEnd() const {
+  const std::optional<int64_t> promised = reader_->Facts().promisedFrames;
+  const uint64_t read = reader_->FramesRead();
+  if (!finished_ || !promised || read >= static_cast<uint64_t>(*promised)) return {};
+  const int rate = reader_->Facts().rate;
+  auto seconds = [rate](uint64_t frames) {
+    const uint64_t ms = frames * 1000 / static_cast<uint64_t>(rate);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return std::string(text);
+  };
+  std::string text = "ends after " + std::to_string(read) + " frames (" + seconds(read) + ")";
+  if (*promised == SF_COUNT_MAX) return text + ", and no end of it was found: the file is cut short";
+  return text + " of the " + std::to_string(*promised) + " (" + seconds(static_cast<uint64_t>(*promised)) +
+         ") its header declares: the file is cut short or damaged";
 }
 
 const std::string& RecordingSource::ReadError() const {

@@ -34,6 +34,10 @@ struct RecordingFacts {
   // whose length is unknown until its end. For coded formats such as MP3
   // this is libsndfile's estimate.
   std::optional<int64_t> frames;
+  // Frames a sound file holds to its end: the header's count on a file that
+  // can seek, SF_COUNT_MAX when libsndfile found no end in it (a cut Ogg
+  // file); none on a pipe, and none for MPEG, whose count is an estimate.
+  std::optional<int64_t> promisedFrames;
   // Duration in ms from frames, truncated.
   std::optional<int64_t> DurationMs() const;
 };
@@ -47,7 +51,13 @@ struct RecordingError {
   int systemError = 0;
   std::string message;
   bool librariesMissing = false;
+  bool rateRefused = false;  // the file declares a rate no recording has
 };
+
+// The rates a recording may declare; anything else is a broken or hostile
+// header (a 0.5 Hz AIFF file would resample to hundreds of megabytes).
+inline constexpr int kLowestRecordingRate = 1000;
+inline constexpr int kHighestRecordingRate = 1000000;
 
 // Stage 1: libsndfile, mixing to mono.
 class RecordingReader {
@@ -65,12 +75,16 @@ class RecordingReader {
   bool IsMonoPcm16() const { return monoPcm16_; }
 
   // Up to max frames, each the mean of its channels (full scale is +-1.0).
-  // 0 at the end of the recording or after a read error.
+  // 0 at the end of the recording or after a read error. A NaN sample is
+  // taken as 0 and an infinite one as full scale, before anything is mixed
+  // or filtered, and both are counted.
   size_t ReadMono(float* out, size_t max);
   // Up to max frames of a mono 16-bit recording, exactly as stored.
   size_t ReadPcm16(int16_t* out, size_t max);
 
   uint64_t FramesRead() const { return framesRead_; }
+  uint64_t NanSamples() const { return nanSamples_; }
+  uint64_t InfiniteSamples() const { return infiniteSamples_; }
   // The open file's descriptor.
   int FileHandle() const { return fd_; }
   // libsndfile's words when reading stopped on an error, else empty.
@@ -79,6 +93,7 @@ class RecordingReader {
  private:
   RecordingReader() = default;
   size_t Finish(int64_t got);
+  void MakeFinite(float* samples, size_t count);
 
   const AudioLibraries* audio_ = nullptr;
   sf_private_tag* file_ = nullptr;
@@ -87,6 +102,8 @@ class RecordingReader {
   bool monoPcm16_ = false;
   std::vector<float> frames_;  // one block of interleaved frames, for mixing
   uint64_t framesRead_ = 0;
+  uint64_t nanSamples_ = 0;
+  uint64_t infiniteSamples_ = 0;
   std::string readError_;
 };
 
@@ -114,7 +131,8 @@ class RateConverter {
 };
 
 // Stage 3: full scale +-1.0 to 16 bits, rounding to nearest (ties to even).
-// Values past -32768..32767 are clipped; returns how many were. NaN gives 0.
+// Values past -32768..32767 are clipped; returns how many were. NaN gives 0
+// (RecordingReader has made every sample finite before it gets here).
 size_t ConvertToPcm16(const float* in, size_t count, int16_t* out);
 
 // The three stages chained.
@@ -132,6 +150,13 @@ class RecordingSource {
 
   // Samples clipped so far.
   uint64_t ClippedSamples() const { return clipped_; }
+  // Samples of the file that were NaN (taken as 0) or infinite (taken as
+  // full scale), so far.
+  uint64_t NanSamples() const { return reader_->NanSamples(); }
+  uint64_t InfiniteSamples() const { return reader_->InfiniteSamples(); }
+  // Once Read has returned 0: what the end lacks when the file held fewer
+  // frames than its header promised ("ends after ..."), else empty.
+  std::string ShortEnd() const;
   // Duration in ms of the recording's frames read so far, truncated: the
   // whole recording once Read has returned 0, whatever its header promised.
   int64_t DurationMs() const;

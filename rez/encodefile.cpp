@@ -22,18 +22,19 @@ constexpr size_t kBlockSamples = 8192;
 // The encoder and its in-memory decoder, fed in blocks.
 class WordWriter {
  public:
-  WordWriter(int bits, AtomicOutput& out, QualityMeter& quality) : out_(out), quality_(quality) {
+  // quality, when given, is fed the words decoded again.
+  WordWriter(int bits, AtomicOutput& out, QualityMeter* quality) : out_(out), quality_(quality) {
     vctool_encoder_create(bits, &encoder_);
-    vctool_decoder_create(bits, &decoder_);
+    if (quality_ != nullptr) vctool_decoder_create(bits, &decoder_);
   }
   ~WordWriter() {
     vctool_encoder_destroy(encoder_);
     vctool_decoder_destroy(decoder_);
   }
-  bool Valid() const { return encoder_ != nullptr && decoder_ != nullptr; }
+  bool Valid() const { return encoder_ != nullptr && (quality_ == nullptr || decoder_ != nullptr); }
 
   bool Add(const int16_t* samples, size_t count) {
-    reference_.insert(reference_.end(), samples, samples + count);
+    if (quality_ != nullptr) reference_.insert(reference_.end(), samples, samples + count);
     words_.resize(vctool_encoder_output_room(encoder_, count));
     size_t used = 0, written = 0;
     vctool_encoder_process(encoder_, samples, count, &used, words_.data(), words_.size(), &written);
@@ -45,10 +46,11 @@ class WordWriter {
     }
     if (!out_.Write(bytes_.data(), bytes_.size())) return false;
     wordCount_ += written;
+    if (quality_ == nullptr) return true;
     decoded_.resize(vctool_decoder_output_room(decoder_, written));
     size_t taken = 0, got = 0;
     vctool_decoder_process(decoder_, words_.data(), written, &taken, decoded_.data(), decoded_.size(), &got);
-    quality_.Add(reference_.data(), decoded_.data(), got);
+    quality_->Add(reference_.data(), decoded_.data(), got);
     reference_.erase(reference_.begin(), reference_.begin() + static_cast<std::ptrdiff_t>(got));
     return true;
   }
@@ -56,7 +58,7 @@ class WordWriter {
 
  private:
   AtomicOutput& out_;
-  QualityMeter& quality_;
+  QualityMeter* quality_;
   vctool_encoder* encoder_ = nullptr;
   vctool_decoder* decoder_ = nullptr;
   std::vector<int16_t> reference_;  // samples fed, not yet decoded again
@@ -98,8 +100,10 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
     const std::vector<uint8_t> header = RezRiffHeader(options.bits, 0);
     if (!out.Write(header.data(), header.size())) return fail(out.Error());
   }
+  // The decoded prompt is measured against its reference for the manifest.
   QualityMeter quality(kCodecRate);
-  WordWriter writer(options.bits, out, quality);
+  const bool measure = !options.common.manifest.empty();
+  WordWriter writer(options.bits, out, measure ? &quality : nullptr);
   if (!writer.Valid()) return fail("out of memory");
 
   // Progress counts the input's bytes in proportion to the samples read.
@@ -171,8 +175,10 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
   meter.Advance(0, task.inputBytes - std::min(task.inputBytes, creditedBytes));
   record.seconds = input->Seconds();
   record.bytes = dataBytes + (riff ? kRezHeaderBytes : 0);
-  record.snr = quality.Snr();
-  record.segSnr = quality.SegmentalSnr();
+  if (measure) {
+    record.snr = quality.Snr();
+    record.segSnr = quality.SegmentalSnr();
+  }
   record.outcome = Outcome::kWritten;
   return record;
 }

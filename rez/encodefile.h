@@ -1,7 +1,8 @@
 // rezenc's job: one input to one REZ RIFF file (or bare words), written
 // through a temporary file. The words are those the classic tool writes
-// for the same samples; they are decoded again in memory as they are made,
-// to measure the prompt's SNR against its 7200 Hz reference.
+// for the same samples. With a manifest they are also decoded again in
+// memory as they are made, to measure the prompt's SNR against its 7200 Hz
+// reference.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,9 @@
 #include "rez/frontend.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -55,6 +58,15 @@ std::string FileLine(const FileRecord& r) {
 int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job) {
   NoteFileCreationMask();
   InstallStopSignals();
+#ifdef __GLIBC__
+  // Each file's buffers (the resampler's above all) are large enough that
+  // the C library would map them afresh for every file and hand them back
+  // after it, at the cost of a page fault per page each time; kept, they
+  // serve the next file. Measured on 3-second prompts: a third less system
+  // time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
 
@@ -121,6 +133,12 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   Jobs<FileRecord>::Run(tasks.size(), threads, work, deliver, tick, std::chrono::milliseconds(200), stop);
   progress.Clear();
 
+  // A stopped run leaves no manifest either: its temporary file goes with it.
+  if (const int signal = StopSignal(); signal != 0) {
+    std::fprintf(stderr, "%s: stopped by signal %d; %llu written, no partial file left\n", program.c_str(), signal,
+                 static_cast<unsigned long long>(summary.Written()));
+    return 128 + signal;
+  }
   int status = summary.ExitStatus();
   if (!options.manifest.empty()) {
     std::string error;
@@ -128,11 +146,6 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
       std::fprintf(stderr, "%s: cannot write the manifest: %s\n", program.c_str(), error.c_str());
       status = 1;
     }
-  }
-  if (const int signal = StopSignal(); signal != 0) {
-    std::fprintf(stderr, "%s: stopped by signal %d; %llu written, no partial file left\n", program.c_str(), signal,
-                 static_cast<unsigned long long>(summary.Written()));
-    return 128 + signal;
   }
   if (!options.quiet) std::fprintf(stderr, "%s\n", summary.Line(program, elapsed()).c_str());
   return status;

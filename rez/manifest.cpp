@@ -86,7 +86,7 @@ std::string Manifest::CsvLine(const FileRecord& r) {
 }
 
 std::string Manifest::JsonLine(const FileRecord& r) {
-  using nlohmann::json;
+  using json = nlohmann::ordered_json;  // the fields in the order of the CSV columns
   const bool facts = !r.format.empty();
   auto optional = [](const std::optional<double>& v) -> json {
     return v && std::isfinite(*v) ? json(Rounded(*v, 2)) : json(nullptr);

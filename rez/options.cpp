@@ -84,6 +84,11 @@ Parsed<Options> Run(CLI::App& app, const std::string& program, int argc, const c
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
+    // "-40" would be read as -4 and a file named "-0".
+    if (arg.size() > 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9') {
+      return usageError("'" + arg +
+                        "' is not an option: the bits are -2, -3 or -4, and a level is given as --trim=DB");
+    }
     if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-') {
       const std::string asLong = "-" + arg.substr(0, arg.find('='));
       if (std::find(longNames.begin(), longNames.end(), asLong) != longNames.end()) {

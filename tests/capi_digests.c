@@ -1,6 +1,7 @@
 /* The library's output on the bundled speech, as digests that every target
  * must reproduce: the 22050 Hz recording taken to 7200 Hz, encoded at each
- * depth and decoded again, and every conversion in both filter variants.
+ * depth and decoded again, every conversion in both filter variants, and the
+ * REZ RIFF header of each depth.
  * The digests are pinned in a file, so a cross build run under an emulator
  * shows that it gives the same bytes as the machine that pinned them.
  *
@@ -141,6 +142,23 @@ int main(int argc, char **argv) {
   }
   free(speech7200);
   free(speech);
+
+  /* The REZ RIFF header of each depth, and what the parse reads from it. */
+  for (int bits = 2; bits <= 4; ++bits) {
+    uint8_t header[VCTOOL_REZ_HEADER_SIZE + 4] = {0};
+    check(vctool_rez_header_write(header, bits, 2, 7200), "header");
+    vctool_rez_info info;
+    check(vctool_rez_header_parse(header, sizeof header, &info), "parse");
+    if (info.bits_per_sample != bits || info.rate != 7200 || info.data_offset != VCTOOL_REZ_HEADER_SIZE ||
+        info.word_count != 2) {
+      die("the parse does not read the header back");
+    }
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < VCTOOL_REZ_HEADER_SIZE; ++i) h = (h ^ header[i]) * 1099511628211ull;
+    char name[40];
+    snprintf(name, sizeof name, "rez-header-%d", bits);
+    record(name, h, VCTOOL_REZ_HEADER_SIZE);
+  }
 
   for (int i = 0; i < line_count; ++i) printf("%s\n", lines[i]);
   if (strcmp(argv[2], "-") == 0) return 0;

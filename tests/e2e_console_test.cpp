@@ -439,7 +439,7 @@ TEST(Console, QuietLeavesOnlyTheErrorLines) {
 
 // The tool reading a fifo that a thread keeps filling, until a signal.
 RunResult StopWithSignal(const TempDir& dir, const std::vector<std::string>& args, const std::string& output,
-                         int signal) {
+                         int signal, const Bytes& head = {}) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string fifo = dir / "in.raw";
   EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -463,6 +463,7 @@ RunResult StopWithSignal(const TempDir& dir, const std::vector<std::string>& arg
     const int fd = ::open(fifo.c_str(), O_WRONLY);
     if (fd < 0) return;
     const Bytes block(8192, 0x35);
+    if (!head.empty() && ::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size())) stop = true;
     while (!stop && ::write(fd, block.data(), block.size()) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::close(fd);
   });
@@ -499,7 +500,7 @@ TEST(Console, AStopSaysWhatWasKept) {
     const uint64_t words = ReadFile(dir / "out.723").size() / 2;
     ASSERT_GT(words, 0u);
     EXPECT_EQ(r.err, "vctool: stopped by SIGINT (Ctrl+C); 'out.723' keeps the " + std::to_string(words) +
-                         " words written so far (" + Seconds(words / 3 * 16 * 1000 / 7200) + " s of audio)\n");
+                         " words written so far (" + Seconds(words / 3 * 16 * 1000 / 7200) + " s of audio at 7200 Hz)\n");
   }
   {
     TempDir dir;
@@ -507,8 +508,26 @@ TEST(Console, AStopSaysWhatWasKept) {
     EXPECT_EQ(r.status, 143);
     const uint64_t samples = (ReadFile(dir / "out.wav").size() - 44) / 2;
     ASSERT_GT(samples, 0u);
+    // What the file holds at its own rate, not the source's play time.
     EXPECT_EQ(r.err, "vctool: stopped by SIGTERM; 'out.wav' keeps the " + std::to_string(samples) +
-                         " samples written so far (" + Seconds(samples * 1000 / 7200 * 49 / 16) + " s of audio)\n");
+                         " samples written so far (" + Seconds(samples * 1000 / 7200) + " s of audio at 7200 Hz)\n");
+  }
+  {
+    // A recording is read ahead of what is written; the line counts what was.
+    TempDir dir;
+    Bytes head = BytesOf("RIFF");
+    for (const uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF}) head.push_back(b);
+    const Bytes format = BytesOf(std::string("WAVEfmt \x10\0\0\0\x01\0\x01\0\x20\x1c\0\0\x40\x38\0\0\x02\0\x10\0data", 32));
+    head.insert(head.end(), format.begin(), format.end());
+    for (const uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF}) head.push_back(b);
+    const RunResult r = StopWithSignal(dir, {"-c", "--any-source", "-sin.raw", "-dout.723"}, "out.723", SIGINT, head);
+    EXPECT_EQ(r.status, 130);
+    const uint64_t words = ReadFile(dir / "out.723").size() / 2;
+    ASSERT_GT(words, 0u);
+    EXPECT_NE(r.err.find("vctool: stopped by SIGINT (Ctrl+C); 'out.723' keeps the " + std::to_string(words) +
+                         " words written so far (" + Seconds(words / 3 * 16 * 1000 / 7200) + " s of audio at 7200 Hz)\n"),
+              std::string::npos)
+        << r.err;
   }
 }
 

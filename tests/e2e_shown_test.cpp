@@ -72,3 +72,48 @@ TEST(ShownText, ACompressionTextFromAFileIsEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A WAV whose sizes its length cannot hold is refused as one without its
+// chunks, but the explanation and --info say what is wrong with it.
+TEST(ShownText, SizesTheFileCannotHoldAreNamedAsSuch) {
+  TempDir dir;
+  WavSpec spec;
+  const Bytes wav = MakeWav(spec, SamplesToBytes(SpeechLike(2000, 8000.0, 4)));
+  ASSERT_EQ(wav.size(), 4044u);
+  Bytes past = wav;
+  past[40] = 0x28;  // a data size of 9000
+  past[41] = 0x23;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* says;
+  } const cases[] = {
+      {"stream.wav", WithStreamSizes(wav, 0xFFFFFFFF, 0xFFFFFFFF),
+       "its sizes are 0xFFFFFFFF, as a writer that could not seek back to fill them in leaves them"},
+      {"riff.wav", WithStreamSizes(wav, 0xFFFFFFFF, 4000), "its RIFF size is 0xFFFFFFFF"},
+      {"past.wav", past, "its 'data' chunk declares 9000 bytes at offset 44, which run past the end of the 4044-byte file"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / c.name, c.bytes);
+    const RunResult r = RunTool(dir, {"-c", std::string("-s") + c.name, "-dout.723"});
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.out.find("Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: 5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("--any-source"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no usable 'fmt ' chunk"), std::string::npos) << r.err;
+
+    const RunResult info = RunTool(dir, {"--info", c.name});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find(std::string(c.name) + ": RIFF WAVE file, 4044 bytes\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("'fmt ' chunk\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("'data' chunk"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(std::string("Not a voice file this program reads: ") + c.says), std::string::npos) << info.out;
+
+    // And --any-source reads it.
+    EXPECT_EQ(RunTool(dir, {"-c", "--any-source", std::string("-s") + c.name, "-dany.723"}).status, 0) << c.name;
+  }
+}
+
+}  // namespace

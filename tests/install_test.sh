@@ -15,6 +15,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(cd "$prefix" && dirname "$(find . -name libvctool.so.0 | head -1)")
 for f in bin/vctool bin/vctool-short share/man/man1/vctool.1.gz share/man/man1/vctool-short.1.gz share/man/man3/vctool.3.gz \
+         bin/rezenc bin/rezdec share/man/man1/rezenc.1.gz share/man/man1/rezdec.1.gz \
+         share/bash-completion/completions/rezenc share/bash-completion/completions/rezdec \
          share/bash-completion/completions/vctool share/bash-completion/completions/vctool-short \
          include/vctool/vctool.h "$libdir/libvctool.so" "$libdir/libvctool.so.0" "$libdir/libvctool.a" \
          "$libdir/pkgconfig/vctool.pc"; do
@@ -120,7 +122,8 @@ for page in "$source/docs/vctool.1" "$source/docs/vctool.3"; do
   MANWIDTH=80 man -l "$page" >/dev/null 2>&1 || { echo "$page does not render"; exit 1; }
 done
 # The installed pages are the source's, compressed; vctool-short's is vctool's.
-for pair in man1/vctool.1:vctool.1 man1/vctool-short.1:vctool.1 man1/vctool-preview.1:vctool-preview.1 man3/vctool.3:vctool.3; do
+for pair in man1/vctool.1:vctool.1 man1/vctool-short.1:vctool.1 man1/vctool-preview.1:vctool-preview.1 man3/vctool.3:vctool.3 \
+            man1/rezenc.1:rezenc.1 man1/rezdec.1:rezdec.1; do
   installed=${pair%%:*} page=${pair#*:}
   cmp -s <(gzip -dc "$prefix/share/man/$installed.gz") "$source/docs/$page" \
     || { echo "installed manual page $installed is not docs/$page"; exit 1; }

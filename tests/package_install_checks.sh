@@ -151,6 +151,18 @@ check "man vctool finds the page" bash -c 'man -w vctool | grep -qx /usr/share/m
 check "man vctool-short, vctool-preview and 3 vctool find theirs" \
   bash -c 'man -w vctool-short && man -w vctool-preview && man -w 3 vctool | grep -q man3/vctool.3'
 
+say "--- rezenc and rezdec"
+check "man rezenc and man rezdec find theirs" bash -c 'man -w rezenc | grep -q man1/rezenc.1 && man -w rezdec | grep -q man1/rezdec.1'
+check "rezenc --version has the package's version" test "$(rezenc --version)" = "rezenc $upstream"
+check "rezenc encodes the bundled recording and rezdec decodes it" bash -c "
+  mkdir -p '$scratch/prompts' && cp '$recording' '$scratch/prompts/take.wav' &&
+  rezenc -q -r '$scratch/prompts' && rezdec -q '$scratch/prompts/take.dat' -o '$scratch/prompts/back.wav' &&
+  test -s '$scratch/prompts/back.wav'"
+check "bash-completion's folder holds rezenc's and rezdec's" bash -c '
+  source /usr/share/bash-completion/completions/rezdec
+  COMP_WORDS=(rezdec --form) COMP_CWORD=1
+  _rez 2>/dev/null; [ "${COMPREPLY[*]}" = "--format " ]'
+
 say "--- the library"
 check "ldconfig knows libvctool.so.0" bash -c 'ldconfig -p | grep -q "libvctool.so.0 "'
 check "pkg-config --libs vctool answers" bash -c 'pkg-config --libs vctool | grep -q -- -lvctool'

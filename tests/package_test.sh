@@ -117,7 +117,9 @@ want() { # want DEB PATH...: the package holds each path
 }
 want "$vctool_deb" /usr/bin/vctool /usr/bin/vctool-short /usr/bin/vctool-preview \
   /usr/share/man/man1/vctool.1.gz /usr/share/man/man1/vctool-short.1.gz /usr/share/man/man1/vctool-preview.1.gz \
-  /usr/share/bash-completion/completions/vctool /usr/share/bash-completion/completions/vctool-short
+  /usr/share/bash-completion/completions/vctool /usr/share/bash-completion/completions/vctool-short \
+  /usr/bin/rezenc /usr/bin/rezdec /usr/share/man/man1/rezenc.1.gz /usr/share/man/man1/rezdec.1.gz \
+  /usr/share/bash-completion/completions/rezenc /usr/share/bash-completion/completions/rezdec
 libdir=$(dirname "$library")
 want "$library_deb" "$libdir/$soname" "$library"
 want "$dev_deb" /usr/include/vctool/vctool.h "$libdir/libvctool.a" "$libdir/libvctool.so" "$libdir/pkgconfig/vctool.pc" \

@@ -225,7 +225,8 @@ TEST_F(RezPrograms, CommandsThatWouldLoseAFileAreRefusedBeforeAnyWork) {
        "rezenc: 'menu.take1.wav' and 'menu.take1.flac' would both be written to 'menu.take1.dat'; nothing was written"},
       {{"-quiet", "m16.wav"}, "rezenc: '-quiet' is not an option; did you mean '--quiet'?"},
       {{"--quite", "m16.wav"}, "did you mean '--quiet'?"},
-      {{"-2x", "m16.wav"}, "not expected"},
+      {{"-2x", "m16.wav"}, "'-2x' is not an option"},
+      {{"--trim", "-40", "m16.wav"}, "'-40' is not an option"},
       {{"--bits", "5", "m16.wav"}, "--bits"},
       {{"-o", "x.dat", "m16.wav", "m8.flac"}, "-o names the output of a single input"},
       {{"-o", "-", "m16.wav"}, "give --raw with -o -"},
@@ -276,11 +277,13 @@ TEST_F(RezPrograms, AStopSignalLeavesNoPartialFileAndTheEarlierOutputStands) {
       ::dup2(null, 0);
       ::dup2(null, 1);
       ::dup2(null, 2);
-      ::execl(REZENC_BIN, REZENC_BIN, "--raw-input", "-f", "-O", (work_ / "out").c_str(), fifo.c_str(),
-              static_cast<char*>(nullptr));
+      const std::string manifest = work_ / "out/list.csv";
+      ::execl(REZENC_BIN, REZENC_BIN, "--raw-input", "-f", "-O", (work_ / "out").c_str(), "--manifest",
+              manifest.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
       ::_exit(126);
     }
-    // Feed it until it has a temporary output, then stop it while it works.
+    // Feed it until it has a temporary output, then stop it while it works:
+    // neither the output nor the manifest is left.
     const int feed = ::open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(feed, 0);
     // The run's end shows as a failed write, not as the test's own end; a
@@ -294,7 +297,7 @@ TEST_F(RezPrograms, AStopSignalLeavesNoPartialFileAndTheEarlierOutputStands) {
     for (int i = 0; i < 20000 && !ended; ++i) {
       if (::write(feed, block.data(), block.size()) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (!started) {
-        for (const std::string& name : Entries(work_ / "out")) started |= name[0] == '.';
+        for (const std::string& name : Entries(work_ / "out")) started |= name.rfind(".live.dat.", 0) == 0;
         if (started) ::kill(pid, sig);
       }
       ended = ::waitpid(pid, &status, WNOHANG) == pid;

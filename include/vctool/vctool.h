@@ -60,7 +60,10 @@ typedef enum vctool_status {
   VCTOOL_ERROR_BITS = 2,       /* bits per sample other than 2, 3 or 4 */
   VCTOOL_ERROR_CONVERSION = 3, /* not one of vctool_conversion */
   VCTOOL_ERROR_FILTERS = 4,    /* not one of vctool_filters */
-  VCTOOL_ERROR_NO_MEMORY = 5   /* the object could not be allocated */
+  VCTOOL_ERROR_NO_MEMORY = 5,  /* the object could not be allocated */
+  VCTOOL_ERROR_RATE = 6,       /* a sample rate outside 1 .. 65535 */
+  VCTOOL_ERROR_TOO_LARGE = 7,  /* a size the result cannot hold */
+  VCTOOL_ERROR_FORMAT = 8      /* not an REZ RIFF file the program decompresses */
 } vctool_status;
 
 /* A short English text for a status, never null. */
@@ -198,6 +201,42 @@ VCTOOL_API vctool_status vctool_converter_process(vctool_converter *converter, c
 
 /* Samples that sample_count more inputs give, exactly. */
 VCTOOL_API size_t vctool_converter_output_room(const vctool_converter *converter, size_t sample_count);
+
+/* ---- REZ RIFF files: the header in memory --------------------------------
+ *
+ * An REZ RIFF file is a RIFF WAVE file of format category 2 whose data chunk
+ * holds the compressed words, low byte first. The program writes an 88-byte
+ * header in front of them; a player that keeps its prompts in memory reads
+ * and writes it with these two calls, byte for byte as the program does. */
+
+#define VCTOOL_REZ_HEADER_SIZE 88
+
+/* Writes the header of a file holding word_count words at bits_per_sample,
+ * declaring rate (the program declares 7200), into buf, which holds
+ * VCTOOL_REZ_HEADER_SIZE bytes; the words follow it, low byte first.
+ * VCTOOL_ERROR_TOO_LARGE when the file would pass the 4 GiB a RIFF size can
+ * describe (more than 2147483607 words). */
+VCTOOL_API vctool_status vctool_rez_header_write(uint8_t *buf, int bits_per_sample, size_t word_count,
+                                                 uint32_t rate);
+
+/* What the header of an REZ RIFF file says. The words are
+ * buf[data_offset ..] and there are word_count of them: the data chunk's,
+ * cut at the end of the buffer, as the program reads them. */
+typedef struct vctool_rez_info {
+  int bits_per_sample; /* 2, 3 or 4 */
+  uint32_t rate;       /* as declared; the program decodes any */
+  size_t data_offset;  /* where the first word starts in buf */
+  size_t word_count;   /* whole words of the data chunk that buf holds */
+} vctool_rez_info;
+
+/* Reads the header of the REZ RIFF file whose bytes are buf[0 .. len): the
+ * whole file, since its sizes are checked against its length. It takes what
+ * the program decompresses as an REZ RIFF file and refuses everything else
+ * with VCTOOL_ERROR_FORMAT (a file the program takes for raw words is not an
+ * REZ RIFF file either), or with VCTOOL_ERROR_BITS when the header declares a
+ * depth other than 2, 3 or 4. Other chunks may stand around the format and
+ * data chunks. On an error *info is zero but for what was read. */
+VCTOOL_API vctool_status vctool_rez_header_parse(const uint8_t *buf, size_t len, vctool_rez_info *info);
 
 #ifdef __cplusplus
 }
