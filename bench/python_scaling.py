@@ -8,7 +8,9 @@ vctool.decode, which release the GIL while the codec runs.
 Each thread codes its own stream of --seconds of speech-like noise at 7200
 Hz, in calls of --block seconds each; the figure is the samples per second of all
 threads together over those of one thread (the best of --rounds), so 8
-threads that never wait for each other give 8.
+threads that never wait for each other give 8. Beside it, the CPU seconds
+the process used per second of the run on N threads: what ran in parallel,
+whatever else the machine was doing (1 if the GIL were held while coding).
 """
 import argparse
 import threading
@@ -39,10 +41,10 @@ def run(threads, work, blocks):
     for t in pool:
         t.start()
     start.wait()
-    began = time.perf_counter()
+    began, cpu = time.perf_counter(), time.process_time()
     for t in pool:
         t.join()
-    return time.perf_counter() - began
+    return time.perf_counter() - began, time.process_time() - cpu
 
 
 def main():
@@ -61,11 +63,11 @@ def main():
                    [np.array_split(vctool.encode(s, 3), calls) for s in samples]),
     }
     for name, (work, blocks) in cases.items():
-        one = min(run(1, work, blocks) for _ in range(args.rounds))
-        many = min(run(n, work, blocks) for _ in range(args.rounds))
+        one = min(run(1, work, blocks) for _ in range(args.rounds))[0]
+        many, cpu = min(run(n, work, blocks) for _ in range(args.rounds))
         rate = args.seconds * 7200 / one
         print(f"{name}: 1 thread {rate / 1e6:.0f} M samples/s; {n} threads {n * args.seconds * 7200 / many / 1e6:.0f} "
-              f"M samples/s, x{n * one / many:.2f}")
+              f"M samples/s, x{n * one / many:.2f}; {cpu / many:.1f} CPU s per s")
 
 
 if __name__ == "__main__":

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Room the step loop keeps free in DecomBuf before every decoding step.
-constexpr uint16_t kStepReserve = 72;
-
 class DecompressOperation final : public Operation {
  public:
   DecompressOperation(const BitDepth& depth, const RateConversion* interpolation, FilterVariant filters,
@@ -39,23 +36,26 @@ class DecompressOperation final : public Operation {
     }
     if (decoder_.pending + a < kGroupWords) return BlockResult::kExhausted;
 
-    // One code group at a time, each interpolated at once.
     const uint16_t* words = reinterpret_cast<const uint16_t*>(ComBuf);
     size_t b = 0;
     size_t f = 0;
-    do {
-      size_t used = 0;
-      size_t k = 0;
-      DecodeStream(decoder_, words + b, a - b, &used, interpolation_ ? WorkBuf : DecomBuf + f, depth_.codesPerGroup,
-                   &k);
-      b += used;
-      if (interpolation_ != nullptr) {
-        size_t taken = 0;
-        ConvertStream(interpolator_, WorkBuf, k, &taken, DecomBuf + f, kDecomBufWords - f, &k);
+    // The block's code groups are decoded in one call. With an
+    // interpolator, as many as its output room takes, interpolated in one
+    // call while they are still in the first-level cache.
+    if (interpolation_ != nullptr) {
+      size_t room = kWorkBufWords;
+      while (room > depth_.codesPerGroup && ConverterStreamOutputRoom(interpolator_, room) > kDecomBufWords) {
+        room -= depth_.codesPerGroup;
       }
-      f += k;
-      samples_ += k;
-    } while (b < a && f + kStepReserve <= kDecomBufWords);
+      size_t k = 0;
+      DecodeStream(decoder_, words, a, &b, WorkBuf, room, &k);
+      size_t taken = 0;
+      ConvertStream(interpolator_, WorkBuf, k, &taken, DecomBuf, kDecomBufWords, &f);
+      samples_ += f;
+    } else {
+      DecodeStream(decoder_, words, a, &b, DecomBuf, kDecomBufWords, &f);
+      samples_ += f;
+    }
 
     if (WriteSamples(sink, output_, DecomBuf, static_cast<uint16_t>(f)) != 0) return BlockResult::kWriteFailed;
 
@@ -83,13 +83,14 @@ class DecompressOperation final : public Operation {
   uint64_t samples_ = 0;             // samples written, after interpolation
   int16_t ComBuf[kComBufWords];      // compressed words, the unconsumed ones carried at the front
   int16_t DecomBuf[kDecomBufWords];  // the block's output samples
-  int16_t WorkBuf[kWorkBufWords];    // one decoding step waiting for the interpolator
+  int16_t WorkBuf[kWorkBufWords];    // the block's decoded samples waiting for the interpolator
 };
 
 }  // namespace
 
-int Decompress(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
-  const BitDepth* depth = FindBitDepth(settings.BitsPerSample);
+int Decompress(const Settings& settings, const SourceFacts& facts, FilterVariant filters, Source& source,
+               Sink& sink) {
+  const BitDepth* depth = FindBitDepth(CodeBits(settings, facts));
   if (depth == nullptr) return ReportError(site::kDecompressBits);
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kDecompressInterp);
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);

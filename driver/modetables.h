@@ -13,7 +13,7 @@
 // The driver's buffers, in 16-bit words.
 inline constexpr uint16_t kComBufWords = 64;     // compressed words, pattern block, decimator output
 inline constexpr uint16_t kDecomBufWords = 1536; // decoded or interpolated samples, encoder and decimator input
-inline constexpr uint16_t kWorkBufWords = 72;    // decoder output waiting for an interpolator
+inline constexpr uint16_t kWorkBufWords = 512;   // a block's decoded samples waiting for an interpolator
 
 // The test pattern's block: twelve periods of its five-sample tone.
 inline constexpr uint16_t kPatternBlock = 60;
@@ -22,11 +22,11 @@ inline constexpr uint16_t kPatternBlock = 60;
 constexpr uint16_t CompressBlock(const BitDepth& d) { return static_cast<uint16_t>(kComBufWords * 16 / d.bits); }
 
 // A full compress block is whole frames and a remainder smaller than one, and
-// its words always fit ComBuf; a decoding step fits WorkBuf.
+// its words always fit ComBuf; the groups of a full ComBuf fit WorkBuf.
 constexpr bool BlocksFit() {
   for (const BitDepth& d : kBitDepths) {
     if (CompressBlock(d) / d.frame * kGroupWords > kComBufWords || CompressBlock(d) > kDecomBufWords) return false;
-    if (d.codesPerGroup > kWorkBufWords) return false;
+    if (kComBufWords / kGroupWords * d.codesPerGroup > kWorkBufWords) return false;
   }
   return true;
 }

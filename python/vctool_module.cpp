@@ -58,6 +58,14 @@ void Check(vctool_status status) {
   throw py::value_error(vctool_status_text(status));
 }
 
+// The room a library object asks for, in elements.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  Check(room(object, n, &r));
+  return r;
+}
+
 void CheckBits(const py::object& bits) {
   if (!py::isinstance<py::int_>(bits) || py::isinstance<py::bool_>(bits)) {
     throw py::type_error("bits must be the int 2, 3 or 4, not " + std::string(py::str(py::type::of(bits).attr("__name__"))));
@@ -172,7 +180,7 @@ class Block {
       } else {
         text += "; words are the encoder's output, use vctool.encode";
       }
-    } else if (view_.itemsize == 1) {
+    } else if (letter == 'B' || letter == 'b' || letter == 'c') {
       text += "; for 16-bit little-endian " + std::string(kind.name) + " in bytes use np.frombuffer(data, dtype=\"" +
               kind.leBytes + "\")";
     } else if (view_.itemsize == 2 && (letter == 'h' || letter == 'H')) {
@@ -347,7 +355,7 @@ class Encoder {
   Words Run(const Block& in) {
     vctool_encoder* e = Open();
     const size_t n = in.size();
-    Words words(static_cast<py::ssize_t>(vctool_encoder_output_room(e, n)));
+    Words words(static_cast<py::ssize_t>(RoomFor(vctool_encoder_output_room, e, n)));
     uint16_t* out = words.mutable_data();
     const size_t room = static_cast<size_t>(words.size());
     size_t used = 0;
@@ -388,7 +396,7 @@ class Decoder {
     Locked locked(lock_, "Decoder");
     vctool_decoder* d = Open();
     const size_t n = in.size();
-    Samples samples(static_cast<py::ssize_t>(vctool_decoder_output_room(d, n)));
+    Samples samples(static_cast<py::ssize_t>(RoomFor(vctool_decoder_output_room, d, n)));
     int16_t* out = samples.mutable_data();
     const size_t room = static_cast<size_t>(samples.size());
     size_t used = 0;
@@ -537,7 +545,7 @@ class Converter {
     Locked locked(lock_, "Converter");
     vctool_converter* c = Open();
     const size_t n = in.size();
-    Samples out(static_cast<py::ssize_t>(vctool_converter_output_room(c, n)));
+    Samples out(static_cast<py::ssize_t>(RoomFor(vctool_converter_output_room, c, n)));
     int16_t* data = out.mutable_data();
     const size_t room = static_cast<size_t>(out.size());
     size_t used = 0;
@@ -619,6 +627,29 @@ class Converter {
   vctool_converter* converter_ = nullptr;
   ObjectLock lock_;
 };
+
+// ---- REZ RIFF headers ------------------------------------------------------------
+
+// The header the program writes in front of word_count words.
+py::bytes RezHeader(const py::object& bits, size_t wordCount, uint32_t rate) {
+  uint8_t header[VCTOOL_REZ_HEADER_SIZE];
+  Check(vctool_rez_header_write(header, BitsOf(bits), wordCount, rate));
+  return py::bytes(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+// (bits, rate, data offset, word count) of a whole REZ RIFF file, or None
+// when the program would not decompress it as one.
+py::object RezParse(const py::bytes& file) {
+  char* data = nullptr;
+  Py_ssize_t length = 0;
+  if (PyBytes_AsStringAndSize(file.ptr(), &data, &length) != 0) throw py::error_already_set();
+  vctool_rez_info info{};
+  const vctool_status status =
+      vctool_rez_header_parse(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), &info);
+  if (status == VCTOOL_ERROR_FORMAT || status == VCTOOL_ERROR_BITS) return py::none();
+  Check(status);
+  return py::make_tuple(info.bits_per_sample, info.rate, info.data_offset, info.word_count);
+}
 
 // ---- Recordings ---------------------------------------------------------------
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
@@ -970,4 +1001,7 @@ ValueError
     return out;
   });
   m.def("_check_bits", [](const py::object& bits) { BitsOf(bits); });
+  m.attr("_REZ_HEADER_SIZE") = VCTOOL_REZ_HEADER_SIZE;
+  m.def("_rez_header", &RezHeader, py::arg("bits"), py::arg("word_count"), py::arg("rate"));
+  m.def("_rez_parse", &RezParse, py::arg("file"));
 }

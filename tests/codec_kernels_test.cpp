@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "codec/fixedpoint.h"
 #include "codec/encoder.h"
 #include "codec/legacy.h"
 #include "codec/state.h"
@@ -352,6 +353,8 @@ TEST_P(LevelsTakingTurnsTest, EachCallLeavesTheWholeStateForTheNext) {
   DecodeLockstep(m, {"records", WithMarkers(RandomWords(3 * 100, 53), m, 54), Recognising(AsSetUp)}, inTurn);
 }
 
+std::vector<int16_t> Lanes8(const int16_t* v) { return std::vector<int16_t>(v, v + 8); }
+
 // Predictor states on both sides of the test that lets the exact sum stand
 // for the saturating one. Ring and coefficients are in the order H0..H7 and
 // c0..c7; the first call of each run predicts from exactly this state.
@@ -380,6 +383,20 @@ const EdgeState kEdges[] = {
     {"past the bound", {16379, 16379, 0, 0, 0, 0, 0, 0}, {32767, 32767, 0, 0, 0, 0, 0, 0}},
     {"the coefficient bounds on full scale", {19636, 19636, 9831, 9831, 9831, 9831, 9831, 9831},
      {32767, 32767, 32767, 32767, 32767, 32767, 32767, 32767}},
+    // States a run can reach (pole coefficients within +-19636, zero ones
+    // within +-9831) whose sum passes a limit by the least a pair of pole
+    // terms can: each term's part above 2^16 is 8192, so the bound's sum of
+    // doubled parts is 32768, just past what it lets through. A bound that
+    // counted the parts once, or allowed a few units more, would take the
+    // exact sum here, and its 16-bit result wraps where the saturated one
+    // stays at the limit.
+    {"pole terms just past the upper limit", {16385, 16385, 0, 0, 0, 0, 0, 0}, {32767, 32767, 0, 0, 0, 0, 0, 0}},
+    {"pole terms just past the lower limit", {16385, 16385, 0, 0, 0, 0, 0, 0}, {-32768, -32768, 0, 0, 0, 0, 0, 0}},
+    {"pole terms past the limit, zero terms back", {16385, 16385, -9831, -9831, 0, 0, 0, 0},
+     {32767, 32767, 32767, 32767, 0, 0, 0, 0}},
+    // The zero section alone at its coefficient bound against full-scale
+    // differences: the sum leaves the range at its fourth term.
+    {"zero terms at their bound", {0, 0, 9831, 9831, 9831, 9831, 9831, 9831}, {0, 0, 32767, 32767, 32767, 32767, 32767, 32767}},
 };
 
 std::function<void(const Mode&)> Edge(const EdgeState& e, int16_t step) {
@@ -406,6 +423,67 @@ TEST_P(CodecRowTest, SumsNearTheAccumulatorLimitsFollowThePortableOrder) {
     }
     for (int16_t x : {int16_t{0}, int16_t{32767}, int16_t{-32768}}) {
       EncodeLockstep(m, {"edge", std::vector<int16_t>(48, x), Edge(e, STEPMIN)}, always());
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A state at the least sum the kernels' bound must refuse. Its eight terms
+// are all positive; their parts above 2^16 are counted by the bound to one
+// even unit past what it lets through, and below 2^16 each term holds nearly
+// a whole unit more, so that the sum, started from start * 65536, leaves
+// the accumulator's range at its last term. A bound loosened by that one
+// unit takes the exact sum, whose 16-bit result wraps. The state is one a
+// run can reach: pole coefficients within +-19636, zero ones within
+// +-9831, the differences multiples of four as the quantiser makes them.
+EdgeState JustPastTheBound(int start) {
+  EdgeState e{"just past the bound", {}, {}};
+  const int parts = (32754 - start) / 2;  // the bound lets 2 * parts + start <= 32752 through
+  const int pole = parts / 4;
+  int zero = parts - 2 * pole;
+  for (unsigned i = 0; i < 8; ++i) {
+    const int target = i < 2 ? pole : zero / static_cast<int>(8 - i);
+    if (i >= 2) zero -= target;
+    const int cMax = i < 2 ? 19636 : 9831;
+    const int hStep = i < 2 ? 1 : 4;
+    const int64_t lo = int64_t{65536} * target + 64000;
+    const int64_t hi = int64_t{65536} * target + 65535;
+    for (int c = cMax; c > 0; --c) {
+      const int64_t h = ((lo + c - 1) / c + hStep - 1) / hStep * hStep;
+      if (h <= 32767 && c * h <= hi) {
+        e.c[i] = static_cast<int16_t>(c);
+        e.h[i] = static_cast<int16_t>(h);
+        break;
+      }
+    }
+  }
+  return e;
+}
+
+TEST_P(CodecRowTest, SumsJustPastTheBoundFollowThePortableOrder) {
+  const Mode& m = mode();
+  // The decoder starts from the dq of its largest code at the smallest
+  // step; the encoder's prediction from 0.
+  const int16_t largest = static_cast<int16_t>((1 << m.bits) - 1);
+  const int16_t* levels = m.bits == 2 ? LEVELTAB2 : (m.bits == 3 ? LEVELTAB3 : LEVELTAB4);
+  const int16_t dq = fixp::S(levels[largest], STEPMIN);
+  for (const int start : {int{dq}, 0}) {
+    const EdgeState e = JustPastTheBound(start);
+    int64_t sum = int64_t{start} * 65536;
+    int parts = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+      ASSERT_GT(e.c[i], 0) << "no term found for lane " << i;
+      sum += 2 * int64_t{e.c[i]} * e.h[i];
+      parts += (e.c[i] * e.h[i]) >> 16;
+    }
+    ASSERT_EQ(2 * parts + start, 32754);
+    ASSERT_GT(sum, int64_t{INT32_MAX}) << "the state must saturate";
+    SCOPED_TRACE(testing::Message() << "start " << start << ": c " << testing::PrintToString(Lanes8(e.c)) << ", h "
+                                    << testing::PrintToString(Lanes8(e.h)));
+    if (start != 0) {
+      DecodeLockstep(m, {"edge", std::vector<uint16_t>(3 * 2, 0xffff), Plain(Edge(e, STEPMIN))}, always());
+    } else {
+      EncodeLockstep(m, {"edge", std::vector<int16_t>(48, 0), Edge(e, STEPMIN)}, always());
     }
     if (HasFatalFailure()) return;
   }
@@ -451,7 +529,6 @@ class EdgeDraw {
   std::mt19937 rng_;
 };
 
-std::vector<int16_t> Lanes8(const int16_t* v) { return std::vector<int16_t>(v, v + 8); }
 
 class CodecLanesTest : public testing::TestWithParam<SimdLevel> {
  protected:

@@ -55,6 +55,11 @@ def in_blocks(process, data, sizes):
     return np.concatenate(out)
 
 
+def finish_stream(obj, rest):
+    """The rest of a stream through an object that came in a pickle."""
+    return obj.process(rest)
+
+
 BITS_FLAG = {2: ["-2"], 3: [], 4: ["-4"]}
 INTERP_FLAG = {"7200>14400": "-i1", "7200>21600": "-i2", "7200>11025": "-i3", "7200>22050": "-i4"}
 DECIM_FLAG = {"11025>7200": "-v0", "22050>7200": "-v1", "22050>11025": "-v2", "44100>11025": "-v3"}
@@ -332,8 +337,14 @@ class Checkpoints(unittest.TestCase):
         for f in (vctool.encode, vctool.decode, vctool.resample, vctool.read_recording, vctool.read_prompt,
                   vctool.write_prompt):
             self.assertIs(pickle.loads(pickle.dumps(f)), f)
+        enc, conv = vctool.Encoder(3), vctool.Converter("22050>7200")
+        head = (enc.process(x[:1001]), conv.process(x[:1001]))
         with multiprocessing.get_context("spawn").Pool(2) as pool:
             got = pool.map(vctool.read_recording, [SPEECH, pathlib.Path(SPEECH)])
+            # A stream checkpointed here and finished in another process.
+            tails = pool.starmap(finish_stream, [(enc, x[1001:]), (conv, x[1001:])])
+        np.testing.assert_array_equal(np.concatenate([head[0], tails[0]]), vctool.encode(x, 3))
+        np.testing.assert_array_equal(np.concatenate([head[1], tails[1]]), vctool.resample(x, "22050>7200"))
         np.testing.assert_array_equal(got[0][0], vctool.read_recording(SPEECH)[0])
         np.testing.assert_array_equal(got[1][0], got[0][0])
 
@@ -416,7 +427,8 @@ class RefusedInput(unittest.TestCase):
             (lambda: vctool.read_recording("talk\0.wav"), ValueError, r"NUL character at index 4"),
             (lambda: vctool.read_recording(b"talk\0.wav"), ValueError, r"NUL character at index 4"),
             (lambda: vctool.read_recording(42), TypeError, r"path must be a str, bytes or os.PathLike, not int"),
-            (lambda: vctool.write_prompt(os.devnull, vctool.encode(x, 3), 3, rate=70000), ValueError, "0 to 65535"),
+            (lambda: vctool.write_prompt(os.devnull, vctool.encode(x, 3), 3, rate=70000), ValueError, "rate must be 1 to 65535 Hz"),
+            (lambda: vctool.write_prompt(os.devnull, vctool.encode(x, 3), 3, rate=0), ValueError, "not 0$"),
         ]:
             with self.subTest(text=text):
                 with self.assertRaisesRegex(error, text):

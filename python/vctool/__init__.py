@@ -27,7 +27,7 @@ Every function is a plain Python function, so it pickles (for
 from __future__ import annotations
 
 import os
-from typing import Any, Callable, Dict, Optional, Tuple, Union
+from typing import Any, Dict, Tuple, Union
 
 import numpy as np
 
