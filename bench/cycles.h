@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -18,15 +17,31 @@
 
 namespace bench_cycles {
 
-// Additions per second of one dependent chain: the best of a few timed runs
-// of 2^26 additions, so a run that lost the processor for a moment does not
-// count.
+// The CPU time of this thread from its construction on.
+class ThreadCpu {
+ public:
+  ThreadCpu() : start_(Now()) {}
+  double Seconds() const { return Now() - start_; }
+
+ private:
+  static double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  double start_;
+};
+
+// Additions per CPU second of one dependent chain: the best of a few timed runs
+// of 2^26 additions, timed by this thread's CPU time like the benchmarks,
+// so that time the thread spends waiting for a shared processor counts in
+// neither.
 inline double MeasureClock() {
   constexpr uint64_t kRounds = uint64_t{1} << 23;  // eight additions each
   double best = 0;
   for (int run = 0; run < 7; ++run) {
     uint64_t x = static_cast<uint64_t>(run);
-    const auto start = std::chrono::steady_clock::now();
+    const ThreadCpu cpu;
     for (uint64_t i = 0; i < kRounds; ++i) {
 #if defined(__x86_64__)
       asm volatile(
@@ -43,9 +58,9 @@ inline double MeasureClock() {
       benchmark::DoNotOptimize(x);
 #endif
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = cpu.Seconds();
     benchmark::DoNotOptimize(x);
-    best = std::max(best, static_cast<double>(kRounds * 8) / took.count());
+    if (took > 0) best = std::max(best, static_cast<double>(kRounds * 8) / took);
   }
   return best;
 }
@@ -59,21 +74,6 @@ inline double Clock() {
   }();
   return hz;
 }
-
-// The CPU time of this thread from its construction on.
-class ThreadCpu {
- public:
-  ThreadCpu() : start_(Now()) {}
-  double Seconds() const { return Now() - start_; }
-
- private:
-  static double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  }
-  double start_;
-};
 
 // The counter "cycles/sample": the CPU time of the timed loop, which began
 // at since, per sample, times the clock.

@@ -20,6 +20,14 @@
 
 namespace {
 
+// The room a library object asks for; SIZE_MAX, which no buffer takes, for
+// a size it cannot give.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  return room(object, n, &r) == VCTOOL_OK ? r : SIZE_MAX;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Ten seconds of a speech-like signal, encoded at 3 bits.
@@ -35,7 +43,7 @@ std::vector<uint16_t> Stream() {
   }
   vctool_encoder* e = nullptr;
   vctool_encoder_create(3, &e);
-  std::vector<uint16_t> words(vctool_encoder_output_room(e, x.size()));
+  std::vector<uint16_t> words(RoomFor(vctool_encoder_output_room, e, x.size()));
   size_t used = 0;
   size_t written = 0;
   vctool_encoder_process(e, x.data(), x.size(), &used, words.data(), words.size(), &written);
@@ -48,7 +56,7 @@ std::vector<uint16_t> Stream() {
 uint64_t DecodeUntil(const std::vector<uint16_t>& words, const std::atomic<bool>& stop) {
   vctool_decoder* d = nullptr;
   vctool_decoder_create(3, &d);
-  std::vector<int16_t> out(vctool_decoder_output_room(d, 1024));
+  std::vector<int16_t> out(RoomFor(vctool_decoder_output_room, d, 1024));
   uint64_t samples = 0;
   while (!stop.load(std::memory_order_relaxed)) {
     for (size_t at = 0, used = 0; at < words.size(); at += used) {

@@ -9,11 +9,22 @@
 #include "resample/stream.h"
 #include "vctool/vctool.h"
 
+// Each object starts with its kind, which every call checks, so that a
+// handle of one kind handed to a call of another is refused; destroy clears
+// it.
+enum ObjectKind : uint32_t {
+  kEncoderKind = 0x56434e45,    // "ENCV"
+  kDecoderKind = 0x56434544,    // "DECV"
+  kConverterKind = 0x56434e43,  // "CNCV"
+};
+
 struct vctool_encoder {
+  uint32_t kind;
   EncoderStream stream;
 };
 
 struct vctool_decoder {
+  uint32_t kind;
   DecoderStream stream;
   bool silenceEnabled;
   vctool_silence_fn silenceCallback;
@@ -21,5 +32,6 @@ struct vctool_decoder {
 };
 
 struct vctool_converter {
+  uint32_t kind;
   ConverterStream stream;
 };

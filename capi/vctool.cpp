@@ -30,6 +30,7 @@ const char* vctool_status_text(vctool_status status) {
     case VCTOOL_ERROR_RATE: return "the sample rate must be 1 to 65535 Hz";
     case VCTOOL_ERROR_TOO_LARGE: return "the size is too large for the result";
     case VCTOOL_ERROR_FORMAT: return "not an REZ RIFF file";
+    case VCTOOL_ERROR_HANDLE: return "the handle is not an object of the kind the call takes";
   }
   return "unknown status";
 }
@@ -50,6 +51,35 @@ const char* vctool_simd_level(void) { return platform::SimdLevelName(platform::S
 
 const char* vctool_simd_note(void) { return platform::SimdLevelNote().c_str(); }
 
+// ---- Handles ------------------------------------------------------------------
+
+namespace {
+
+// Whether a handle given to a call is one of the kind the call takes.
+template <typename Object>
+bool Is(const Object* object, uint32_t kind) {
+  return object != nullptr && object->kind == kind;
+}
+
+// The status of a handle that is not one of kind: null, or another kind.
+template <typename Object>
+vctool_status HandleStatus(const Object* object) {
+  return object == nullptr ? VCTOOL_ERROR_NULL : VCTOOL_ERROR_HANDLE;
+}
+
+// Room for a count of 16-bit values whose bytes a size_t holds, as a caller
+// allocating it computes them.
+vctool_status Room(size_t count, size_t* room) {
+  if (count > SIZE_MAX / sizeof(uint16_t)) {
+    *room = 0;
+    return VCTOOL_ERROR_TOO_LARGE;
+  }
+  *room = count;
+  return VCTOOL_OK;
+}
+
+}  // namespace
+
 // ---- Encoder ----------------------------------------------------------------
 
 vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encoder) {
@@ -58,15 +88,20 @@ vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encode
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
   auto* e = new (std::nothrow) vctool_encoder;
   if (e == nullptr) return VCTOOL_ERROR_NO_MEMORY;
+  e->kind = kEncoderKind;
   StartEncoderStream(e->stream, static_cast<unsigned>(bits_per_sample));
   *encoder = e;
   return VCTOOL_OK;
 }
 
-void vctool_encoder_destroy(vctool_encoder* encoder) { delete encoder; }
+void vctool_encoder_destroy(vctool_encoder* encoder) {
+  if (!Is(encoder, kEncoderKind)) return;
+  encoder->kind = 0;
+  delete encoder;
+}
 
 vctool_status vctool_encoder_reset(vctool_encoder* encoder) {
-  if (encoder == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(encoder, kEncoderKind)) return HandleStatus(encoder);
   // A new state, coefficients included: a reset starts a new stream.
   StartEncoderStream(encoder->stream, encoder->stream.bits);
   return VCTOOL_OK;
@@ -75,16 +110,22 @@ vctool_status vctool_encoder_reset(vctool_encoder* encoder) {
 vctool_status vctool_encoder_process(vctool_encoder* encoder, const int16_t* samples, size_t sample_count,
                                      size_t* samples_used, uint16_t* words, size_t word_room,
                                      size_t* words_written) {
-  if (encoder == nullptr || samples_used == nullptr || words_written == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(encoder, kEncoderKind)) return HandleStatus(encoder);
+  if (samples_used == nullptr || words_written == nullptr) return VCTOOL_ERROR_NULL;
   if ((samples == nullptr && sample_count != 0) || (words == nullptr && word_room != 0)) return VCTOOL_ERROR_NULL;
   EncodeStream(encoder->stream, samples, sample_count, samples_used, words, word_room, words_written);
   return VCTOOL_OK;
 }
 
-size_t vctool_encoder_pending(const vctool_encoder* encoder) { return encoder ? encoder->stream.pending : 0; }
+size_t vctool_encoder_pending(const vctool_encoder* encoder) {
+  return Is(encoder, kEncoderKind) ? encoder->stream.pending : 0;
+}
 
-size_t vctool_encoder_output_room(const vctool_encoder* encoder, size_t sample_count) {
-  return encoder ? EncoderStreamOutputRoom(encoder->stream, sample_count) : 0;
+vctool_status vctool_encoder_output_room(const vctool_encoder* encoder, size_t sample_count, size_t* word_room) {
+  if (word_room == nullptr) return VCTOOL_ERROR_NULL;
+  *word_room = 0;
+  if (!Is(encoder, kEncoderKind)) return HandleStatus(encoder);
+  return Room(EncoderStreamOutputRoom(encoder->stream, sample_count), word_room);
 }
 
 // ---- Decoder ----------------------------------------------------------------
@@ -116,6 +157,7 @@ vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decode
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
   auto* d = new (std::nothrow) vctool_decoder;
   if (d == nullptr) return VCTOOL_ERROR_NO_MEMORY;
+  d->kind = kDecoderKind;
   d->silenceEnabled = false;
   d->silenceCallback = nullptr;
   d->silenceUserData = nullptr;
@@ -124,11 +166,15 @@ vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decode
   return VCTOOL_OK;
 }
 
-void vctool_decoder_destroy(vctool_decoder* decoder) { delete decoder; }
+void vctool_decoder_destroy(vctool_decoder* decoder) {
+  if (!Is(decoder, kDecoderKind)) return;
+  decoder->kind = 0;
+  delete decoder;
+}
 
 vctool_status vctool_decoder_recognise_silence(vctool_decoder* decoder, int enable, vctool_silence_fn callback,
                                                void* user_data) {
-  if (decoder == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(decoder, kDecoderKind)) return HandleStatus(decoder);
   decoder->silenceEnabled = enable != 0;
   decoder->silenceCallback = callback;
   decoder->silenceUserData = user_data;
@@ -137,7 +183,7 @@ vctool_status vctool_decoder_recognise_silence(vctool_decoder* decoder, int enab
 }
 
 vctool_status vctool_decoder_reset(vctool_decoder* decoder) {
-  if (decoder == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(decoder, kDecoderKind)) return HandleStatus(decoder);
   FreshDecoder(*decoder, decoder->stream.bits);
   return VCTOOL_OK;
 }
@@ -145,16 +191,22 @@ vctool_status vctool_decoder_reset(vctool_decoder* decoder) {
 vctool_status vctool_decoder_process(vctool_decoder* decoder, const uint16_t* words, size_t word_count,
                                      size_t* words_used, int16_t* samples, size_t sample_room,
                                      size_t* samples_written) {
-  if (decoder == nullptr || words_used == nullptr || samples_written == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(decoder, kDecoderKind)) return HandleStatus(decoder);
+  if (words_used == nullptr || samples_written == nullptr) return VCTOOL_ERROR_NULL;
   if ((words == nullptr && word_count != 0) || (samples == nullptr && sample_room != 0)) return VCTOOL_ERROR_NULL;
   DecodeStream(decoder->stream, words, word_count, words_used, samples, sample_room, samples_written);
   return VCTOOL_OK;
 }
 
-size_t vctool_decoder_pending(const vctool_decoder* decoder) { return decoder ? decoder->stream.pending : 0; }
+size_t vctool_decoder_pending(const vctool_decoder* decoder) {
+  return Is(decoder, kDecoderKind) ? decoder->stream.pending : 0;
+}
 
-size_t vctool_decoder_output_room(const vctool_decoder* decoder, size_t word_count) {
-  return decoder ? DecoderStreamOutputRoom(decoder->stream, word_count) : 0;
+vctool_status vctool_decoder_output_room(const vctool_decoder* decoder, size_t word_count, size_t* sample_room) {
+  if (sample_room == nullptr) return VCTOOL_ERROR_NULL;
+  *sample_room = 0;
+  if (!Is(decoder, kDecoderKind)) return HandleStatus(decoder);
+  return Room(DecoderStreamOutputRoom(decoder->stream, word_count), sample_room);
 }
 
 // ---- Converters ---------------------------------------------------------------
@@ -171,30 +223,39 @@ vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filte
   if (filters != VCTOOL_FILTERS_LONG && filters != VCTOOL_FILTERS_SHORT) return VCTOOL_ERROR_FILTERS;
   auto* c = new (std::nothrow) vctool_converter;
   if (c == nullptr) return VCTOOL_ERROR_NO_MEMORY;
+  c->kind = kConverterKind;
   StartConverterStream(c->stream, kConversions[conversion],
                        filters == VCTOOL_FILTERS_LONG ? FilterVariant::kLong : FilterVariant::kShort);
   *converter = c;
   return VCTOOL_OK;
 }
 
-void vctool_converter_destroy(vctool_converter* converter) { delete converter; }
+void vctool_converter_destroy(vctool_converter* converter) {
+  if (!Is(converter, kConverterKind)) return;
+  converter->kind = 0;
+  delete converter;
+}
 
 vctool_status vctool_converter_reset(vctool_converter* converter) {
-  if (converter == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(converter, kConverterKind)) return HandleStatus(converter);
   ResetConverter(converter->stream.state);
   return VCTOOL_OK;
 }
 
 vctool_status vctool_converter_process(vctool_converter* converter, const int16_t* samples, size_t sample_count,
                                        size_t* used, int16_t* out, size_t room, size_t* written) {
-  if (converter == nullptr || used == nullptr || written == nullptr) return VCTOOL_ERROR_NULL;
+  if (!Is(converter, kConverterKind)) return HandleStatus(converter);
+  if (used == nullptr || written == nullptr) return VCTOOL_ERROR_NULL;
   if ((samples == nullptr && sample_count != 0) || (out == nullptr && room != 0)) return VCTOOL_ERROR_NULL;
   ConvertStream(converter->stream, samples, sample_count, used, out, room, written);
   return VCTOOL_OK;
 }
 
-size_t vctool_converter_output_room(const vctool_converter* converter, size_t sample_count) {
-  return converter ? ConverterStreamOutputRoom(converter->stream, sample_count) : 0;
+vctool_status vctool_converter_output_room(const vctool_converter* converter, size_t sample_count, size_t* room) {
+  if (room == nullptr) return VCTOOL_ERROR_NULL;
+  *room = 0;
+  if (!Is(converter, kConverterKind)) return HandleStatus(converter);
+  return Room(ConverterStreamOutputRoom(converter->stream, sample_count), room);
 }
 
 // ---- REZ RIFF header ----------------------------------------------------------

@@ -46,7 +46,9 @@ void EncodeStream(EncoderStream& e, const int16_t* samples, size_t count, size_t
 }
 
 size_t EncoderStreamOutputRoom(const EncoderStream& e, size_t count) {
-  return (e.pending + count) / e.frame * kGroupWords;
+  // In two parts, so that no count overflows the sum.
+  const size_t groups = count / e.frame + (e.pending + count % e.frame) / e.frame;
+  return groups > SIZE_MAX / kGroupWords ? SIZE_MAX : groups * kGroupWords;
 }
 
 void StartDecoderStream(DecoderStream& d, unsigned bits) {
@@ -64,8 +66,9 @@ void DecodeStream(DecoderStream& d, const uint16_t* words, size_t count, size_t*
   for (;;) {
     const size_t left = count - in;
     if (d.pending + left < kGroupWords) {
-      // Too few for a group: they wait for the next call.
-      std::memcpy(d.carry + d.pending, words + in, left * sizeof(uint16_t));
+      // Too few for a group: they wait for the next call. (No words may
+      // come with a null pointer, which memcpy must not see.)
+      if (left != 0) std::memcpy(d.carry + d.pending, words + in, left * sizeof(uint16_t));
       d.pending += static_cast<unsigned>(left);
       in = count;
       break;
@@ -89,5 +92,6 @@ void DecodeStream(DecoderStream& d, const uint16_t* words, size_t count, size_t*
 }
 
 size_t DecoderStreamOutputRoom(const DecoderStream& d, size_t count) {
-  return (d.pending + count) / kGroupWords * d.group;
+  const size_t groups = count / kGroupWords + (d.pending + count % kGroupWords) / kGroupWords;
+  return groups > SIZE_MAX / d.group ? SIZE_MAX : groups * d.group;
 }

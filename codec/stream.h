@@ -30,7 +30,8 @@ void StartEncoderStream(EncoderStream& e, unsigned bits);
 // how many words). Samples short of a frame wait in the stream.
 void EncodeStream(EncoderStream& e, const int16_t* samples, size_t count, size_t* used, uint16_t* words,
                   size_t room, size_t* written);
-// The words that count more samples would give.
+// The words that count more samples would give; SIZE_MAX when more than a
+// size_t holds.
 size_t EncoderStreamOutputRoom(const EncoderStream& e, size_t count);
 
 struct DecoderStream {
@@ -49,5 +50,6 @@ void StartDecoderStream(DecoderStream& d, unsigned bits);
 // many). Fewer words than a group wait in the stream.
 void DecodeStream(DecoderStream& d, const uint16_t* words, size_t count, size_t* used, int16_t* samples,
                   size_t room, size_t* written);
-// The samples that count more words give at most.
+// The samples that count more words give at most; SIZE_MAX when more than
+// a size_t holds.
 size_t DecoderStreamOutputRoom(const DecoderStream& d, size_t count);

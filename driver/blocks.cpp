@@ -2,10 +2,10 @@
 
 #include "driver/transforms.h"
 
-SampleForm SourceSampleForm(const Settings& s) {
+SampleForm SourceSampleForm(const Settings& s, const SourceFacts& facts) {
   SampleForm form;
-  form.unsignedBytes = s.UnSBFlag != 0;
-  form.signedBytes = s.BytetoWordFlag != 0 && s.UnSBFlag == 0;
+  form.unsignedBytes = facts.unsignedBytes;
+  form.signedBytes = s.BytetoWordFlag != 0 && !facts.unsignedBytes;
   form.swapBytes = s.SourceByteRevFlag != 0;
   return form;
 }

@@ -13,7 +13,7 @@ struct SampleForm {
   bool signedBytes = false;    // signed 8-bit samples (-q)
   bool swapBytes = false;      // 16-bit words high byte first (-b); not for 8-bit forms
 };
-SampleForm SourceSampleForm(const Settings& settings);
+SampleForm SourceSampleForm(const Settings& settings, const SourceFacts& facts);
 
 // How samples are written: bytes swapped first (-u), then as unsigned 8-bit
 // samples (-w) or as 16-bit words.

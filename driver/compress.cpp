@@ -52,10 +52,10 @@ class CompressOperation final : public Operation {
 
 }  // namespace
 
-int Compress(const Settings& settings, Source& source, Sink& sink) {
+int Compress(const Settings& settings, const SourceFacts& facts, Source& source, Sink& sink) {
   const BitDepth* depth = FindBitDepth(settings.BitsPerSample);
   if (depth == nullptr) return ReportError(site::kCompressBits);
-  CompressOperation op(*depth, SourceSampleForm(settings), DestinationOutputForm(settings).swapBytes);
+  CompressOperation op(*depth, SourceSampleForm(settings, facts), DestinationOutputForm(settings).swapBytes);
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : 7200;
   const DestinationFormat format = {depth->bits, RIF_CATEGORY_ADPCM, rate};
   return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));

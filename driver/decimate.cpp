@@ -47,10 +47,11 @@ class DecimateOperation final : public Operation {
 
 }  // namespace
 
-int Decimate(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
+int Decimate(const Settings& settings, const SourceFacts& facts, FilterVariant filters, Source& source,
+             Sink& sink) {
   const RateConversion* conversion = FindDecimation(settings.CompressionOperation);
   if (conversion == nullptr) return ReportError(site::kDecimateSelection);
-  DecimateOperation op(*conversion, filters, SourceSampleForm(settings), DestinationOutputForm(settings));
+  DecimateOperation op(*conversion, filters, SourceSampleForm(settings, facts), DestinationOutputForm(settings));
   const uint16_t rate = settings.SampleRate != 0 ? settings.SampleRate : conversion->destinationRate;
   const DestinationFormat format = {static_cast<uint16_t>(settings.SBFlag ? 8 : 16), RIF_CATEGORY_PCM, rate};
   return RunOperationFrame(op, source, sink, format, settings.DestinationName, OperationRules(settings));

@@ -88,8 +88,9 @@ class DecompressOperation final : public Operation {
 
 }  // namespace
 
-int Decompress(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
-  const BitDepth* depth = FindBitDepth(settings.BitsPerSample);
+int Decompress(const Settings& settings, const SourceFacts& facts, FilterVariant filters, Source& source,
+               Sink& sink) {
+  const BitDepth* depth = FindBitDepth(CodeBits(settings, facts));
   if (depth == nullptr) return ReportError(site::kDecompressBits);
   if (settings.InterpFlag < 0 || settings.InterpFlag > 4) return ReportError(site::kDecompressInterp);
   const RateConversion* interpolation = FindInterpolation(settings.InterpFlag);

@@ -132,6 +132,11 @@ int DescribeFile(const std::string& name) {
     return 1;
   }
   const uint16_t handle = static_cast<uint16_t>(h);
+  // The look-ahead is filled until full or until the source ends, whatever
+  // each read of a pipe delivers, so that a pipe is described as the same
+  // bytes in a file are.
+  const unsigned char* ahead = nullptr;
+  platform::BufferedPeek(h, kRecogniseBytes, &ahead);
   std::optional<int64_t> size;
   struct stat fs {};
   if (::fstat(h, &fs) == 0 && S_ISREG(fs.st_mode)) size = fs.st_size;

@@ -10,9 +10,10 @@
 #include "resample/tables.h"
 
 // filters: the converter's filter variant, the program's own.
-int Decompress(const Settings& settings, FilterVariant filters, Source& source, Sink& sink);
-int Compress(const Settings& settings, Source& source, Sink& sink);
-int Decimate(const Settings& settings, FilterVariant filters, Source& source, Sink& sink);
+// facts: what the source check found in the source.
+int Decompress(const Settings& settings, const SourceFacts& facts, FilterVariant filters, Source& source, Sink& sink);
+int Compress(const Settings& settings, const SourceFacts& facts, Source& source, Sink& sink);
+int Decimate(const Settings& settings, const SourceFacts& facts, FilterVariant filters, Source& source, Sink& sink);
 // Writes seconds x rate samples of the tone; reads no source.
 int TestPattern(const Settings& settings, FilterVariant filters, Source& source, Sink& sink, uint16_t seconds,
                 uint16_t rate);

@@ -21,13 +21,14 @@
 
 namespace {
 
-int RunOperation(const Settings& settings, FilterVariant filters, Source& source, Sink& sink) {
+int RunOperation(const Settings& settings, const SourceFacts& facts, FilterVariant filters, Source& source,
+                 Sink& sink) {
   switch (settings.CompressionOperation) {
-    case kOpDecompress: return Decompress(settings, filters, source, sink);
-    case kOpCompress: return Compress(settings, source, sink);
+    case kOpDecompress: return Decompress(settings, facts, filters, source, sink);
+    case kOpCompress: return Compress(settings, facts, source, sink);
     case kOpTestPattern0: return TestPattern(settings, filters, source, sink, 40, 7200);
     case kOpTestPattern1: return TestPattern(settings, filters, source, sink, 60, 7200);
-    default: return Decimate(settings, filters, source, sink);
+    default: return Decimate(settings, facts, filters, source, sink);
   }
 }
 
@@ -101,6 +102,7 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
   RawSource rawSource(settings.SourceName);
   VoiceSource voiceSource;
   std::unique_ptr<AnySource> anySource;
+  SourceFacts facts;
   if (settings.AnySource) {
     if (settings.CompressionOperation != kOpCompress) {
       ReportError(site::kAnySourceOperation, 0, OperationVerb(settings.CompressionOperation));
@@ -108,22 +110,28 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
     }
     anySource = AnySource::Open(settings.SourceName);
     if (!anySource) return Finish(1);
-  } else if (CheckRIFFSource(settings, voiceSource, &rawSource) != 0) {
-    return Finish(1);
+  } else {
+    // Bare names typed source first are refused before the source is
+    // judged; a stream can only be looked into by the check.
+    const bool stream = rawSource.IsStream();
+    if (!stream && CheckSwappedNames(settings, commandLine.destinationBare, nullptr) != 0) return Finish(1);
+    const std::optional<SourceFacts> found = CheckRIFFSource(settings, voiceSource, rawSource);
+    if (!found) return Finish(1);
+    facts = *found;
+    if (stream && CheckSwappedNames(settings, commandLine.destinationBare, &voiceSource) != 0) return Finish(1);
   }
-  if (CheckSwappedNames(settings, commandLine.destinationBare, voiceSource) != 0) return Finish(1);
   if (settings.RIFFFlag & kRiffDestination) {
     if (const std::optional<std::string> why = WhyNotSeekable(settings.DestinationName)) {
       ReportError(site::kDestinationNotSeekable, 0, *why);
       return Finish(1);
     }
   }
-  if (!settings.Quiet) PrintReport(settings);
+  if (!settings.Quiet) PrintReport(settings, facts);
 
   // The forms of the two streams, chosen once.
   Source& source = anySource                               ? static_cast<Source&>(*anySource)
-                   : (settings.RIFFFlag & kRiffSource) != 0 ? static_cast<Source&>(voiceSource)
-                                                            : rawSource;
+                   : facts.riff ? static_cast<Source&>(voiceSource)
+                                : rawSource;
   RawSink rawSink(settings.DestinationName);
   VoiceSink voiceSink(settings.DestinationName);
   Sink& sink = (settings.RIFFFlag & kRiffDestination) ? static_cast<Sink&>(voiceSink) : rawSink;
@@ -138,7 +146,7 @@ int VctoolMain(int argc, char** argv, FilterVariant filters) {
   // Standard input that is the source is no keyboard to watch.
   if (!source.UsesStandardInput()) platform::KeyboardBegin();
   platform::StopSignalsBegin();
-  const int result = RunOperation(settings, filters, source, sink);
+  const int result = RunOperation(settings, facts, filters, source, sink);
   platform::KeyboardEnd();
   if (anySource) anySource->ReportClipping();
   const int stopSignal = platform::StopSignal();

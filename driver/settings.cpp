@@ -355,15 +355,15 @@ void PrintLongOptions(std::FILE* stream) {
   for (const char* line : LongOptionsText) std::fputs(line, stream);
 }
 
-void PrintReport(const Settings& s) {
+void PrintReport(const Settings& s, const SourceFacts& facts) {
   std::FILE* out = Console();
   const int16_t op = s.CompressionOperation;
   const char* riff = " (Riff file format)";
   std::fprintf(out, "\n");
-  if (!IsDecimation(op)) std::fprintf(out, "Bits Per Sample: %d\n", s.BitsPerSample);
+  if (!IsDecimation(op)) std::fprintf(out, "Bits Per Sample: %d\n", CodeBits(s, facts));
   if (s.SampleRate != 0) std::fprintf(out, "Sample Rate: %u\n", s.SampleRate);
   std::fprintf(out, "Operation: %s\n", kOperations[op].name);
-  if (!IsTestPattern(op)) std::fprintf(out, "Source file: %s%s\n", s.SourceName.c_str(), (s.RIFFFlag & kRiffSource) ? riff : "");
+  if (!IsTestPattern(op)) std::fprintf(out, "Source file: %s%s\n", s.SourceName.c_str(), facts.riff ? riff : "");
   std::fprintf(out, "Destination file: %s%s\n", s.DestinationName.c_str(), (s.RIFFFlag & kRiffDestination) ? riff : "");
   if (op != kOpCompress) {
     char StrBuf[40];
@@ -381,7 +381,7 @@ void PrintReport(const Settings& s) {
       std::fprintf(out, "Decimation: %s\n", "No");
     }
   }
-  if (!IsTestPattern(op)) std::fprintf(out, "Unmake SB Conversion: %s\n", YesNo(s.UnSBFlag));
+  if (!IsTestPattern(op)) std::fprintf(out, "Unmake SB Conversion: %s\n", YesNo(facts.unsignedBytes));
   if (op == kOpCompress || IsDecimation(op)) std::fprintf(out, "Change Byte to a Word: %s\n", YesNo(s.BytetoWordFlag));
   std::fprintf(out, "Source Byte in a Word Reversal: %s\n", YesNo(s.SourceByteRevFlag));
   std::fprintf(out, "Destination Byte in a Word Reversal: %s\n", YesNo(s.DestinationByteRevFlag));

@@ -1,12 +1,13 @@
 // The run settings: one value, made by a pure parse of the command line,
-// completed by the RIFF source check, then only read.
+// then only read; what the source itself dictates comes beside it as the
+// source check's SourceFacts.
 //
 // The driver keeps the tool's own names for its settings, buffers,
 // transforms and messages, built from these parts:
 //   SB          Sound Blaster form: unsigned 8-bit samples, the high byte of
 //               the 16-bit sample plus 0x80 (SBFlag for -w, SBConvert)
 //   UnSB        back from that form: unsigned bytes widened to 16 bits
-//               (UnSBFlag, set only by an 8-bit RIFF source; UnSBConvert)
+//               (an 8-bit RIFF source, SourceFacts::unsignedBytes; UnSBConvert)
 //   BytetoWord  signed 8-bit samples widened to 16 bits (-q)
 //   ByteRev     the two bytes of each 16-bit word swapped (-b for the
 //               source, -u for the destination)
@@ -44,7 +45,6 @@ enum : int16_t {
   kOpDecimate44100To11025 = 7,
 };
 
-inline constexpr int16_t kRiffSource = 1;
 inline constexpr int16_t kRiffDestination = 2;
 
 struct Settings {
@@ -53,17 +53,32 @@ struct Settings {
   int16_t CompressionOperation = kOpDecompress;
   int16_t InterpFlag = 0;                // interpolation choice 0..4, index into InterpSampleRate
   int16_t SBFlag = 0;                    // write the output as unsigned 8-bit samples
-  int16_t UnSBFlag = 0;                  // the source holds unsigned 8-bit samples (8-bit RIFF source)
   int16_t BytetoWordFlag = 0;            // the source holds signed 8-bit samples
   int16_t SourceByteRevFlag = 0;         // swap the bytes of every source word
   int16_t DestinationByteRevFlag = 0;    // swap the bytes of every destination word
-  int16_t RIFFFlag = 0;                  // kRiffSource: RIFF source open; kRiffDestination: RIFF destination
+  int16_t RIFFFlag = 0;                  // kRiffDestination: RIFF destination
   std::string SourceName;
   std::string DestinationName;
   // Long options.
   bool Quiet = false;      // --quiet: no banner, report or timing line
   bool AnySource = false;  // --any-source: the source is any recording, read through libsndfile
 };
+
+// What the source check learns from the source itself, beside the settings
+// the command line gave; nothing writes it back into them.
+struct SourceFacts {
+  bool riff = false;           // a RIFF voice file, read through its data chunk
+  int16_t bitsPerSample = 0;   // the bits per code a compressed RIFF source declares; 0: none
+  bool unsignedBytes = false;  // unsigned 8-bit samples (an 8-bit PCM RIFF source)
+  uint32_t rate = 0;           // the rate a RIFF source declares; 0: unknown
+  uint32_t length = 0;         // the data bytes a RIFF source declares
+};
+
+// The bits per code the run decodes or encodes: those a compressed RIFF
+// source declares, else the settings' own.
+inline int16_t CodeBits(const Settings& settings, const SourceFacts& facts) {
+  return facts.bitsPerSample != 0 ? facts.bitsPerSample : settings.BitsPerSample;
+}
 
 bool IsDecimation(int16_t operation);
 bool IsTestPattern(int16_t operation);
@@ -102,5 +117,6 @@ CommandLine ParseCommandLine(int count, const char* const* arguments);
 int Usage(std::FILE* stream);
 // The long options, as --help lists them after the help text.
 void PrintLongOptions(std::FILE* stream);
-// Prints the settings report on the console.
-void PrintReport(const Settings& settings);
+// Prints the settings report, with what the source check found, on the
+// console.
+void PrintReport(const Settings& settings, const SourceFacts& facts);

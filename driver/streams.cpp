@@ -73,6 +73,12 @@ std::optional<std::string> WhyNotSeekable(const std::string& name) {
   return std::nullopt;
 }
 
+RawSource::RawSource(std::string name)
+    : name_(std::move(name)), standardInput_(IsStandardInput(name_)), stream_(IsStreamSource(name_)) {
+  struct stat st {};
+  folder_ = !standardInput_ && ::stat(name_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 RawSource::~RawSource() {
   if (handle_ >= 0) platform::BufferedClose(handle_);
 }
@@ -84,6 +90,7 @@ int RawSource::Open() {
 
 int RawSource::OpenEarly() {
   if (handle_ < 0) handle_ = Open();
+  if (handle_ < 0) openError_ = platform::LastFileError();
   return handle_;
 }
 
@@ -93,8 +100,15 @@ int RawSource::Release() {
   return handle;
 }
 
+void RawSource::CloseQuietly() {
+  if (handle_ >= 0) platform::BufferedClose(handle_);
+  handle_ = -1;
+}
+
 int RawSource::OpenSource() {
   if (handle_ >= 0) return 0;  // opened early, to be looked into
+  // A source is opened once: a failure ahead of the operation is its own.
+  if (openError_ != 0) return ReportError(site::kSourceOpen, openError_);
   handle_ = Open();
   if (handle_ < 0) return ReportError(site::kSourceOpen, platform::LastFileError());
   return 0;

@@ -60,24 +60,33 @@ class Sink {
 // A raw file of bytes, read from the start, or standard input.
 class RawSource final : public Source {
  public:
-  explicit RawSource(std::string name) : name_(std::move(name)), standardInput_(IsStandardInput(name_)) {}
+  explicit RawSource(std::string name);
   ~RawSource() override;
   // Opens a stream source ahead of the operation, without reporting a
   // failure: the handle, or -1. OpenSource then finds it open.
   int OpenEarly();
   // Gives the open handle up (to a voice file that reads it from now on).
   int Release();
+  // Closes a handle opened early without reporting; the source is then as
+  // if never opened.
+  void CloseQuietly();
   int OpenSource() override;
   int32_t ReadSource(void* buffer, uint16_t count) override;
   int CloseSource() override;
   int Handle() const override { return handle_; }
   bool UsesStandardInput() const override { return standardInput_; }
+  // Whether the source is a stream (IsStreamSource), or names a folder.
+  bool IsStream() const { return stream_; }
+  bool IsFolder() const { return folder_; }
 
  private:
   int Open();
   std::string name_;
   bool standardInput_;
+  bool stream_;
+  bool folder_;
   int handle_ = -1;
+  int openError_ = 0;  // why the open ahead of the operation failed; its open reports it
 };
 
 // A raw file of bytes, created or truncated, or standard output.

@@ -31,35 +31,50 @@ const char* OperationName(int16_t operation) {
   return "decimation";
 }
 
+// The format fields of a RIFF voice file, read and closed again.
+bool ReadHeader(const std::string& name, VoiceFile* voice) {
+  if (IsRIFFile(name.c_str()) == 0) return false;
+  if (VF_OpenVoice(voice, name.c_str(), 0, RIF_OPEN_READ) != RIF_OK) return false;
+  VF_CloseVoice(voice);
+  return true;
+}
+
 }  // namespace
 
-int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource& source) {
+int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource* checked) {
   const int16_t op = settings.CompressionOperation;
   if (!destinationBare || settings.AnySource || IsTestPattern(op)) return 0;
   const std::string& destination = settings.DestinationName;
+  const std::string& sourceName = settings.SourceName;
   struct stat st {};
   if (IsStandardOutput(destination) || ::stat(destination.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   // A source that cannot be opened fails before anything is written.
   struct stat ss {};
-  const bool riffSource = (settings.RIFFFlag & kRiffSource) != 0;
-  if (!riffSource && !IsStandardInput(settings.SourceName) && ::stat(settings.SourceName.c_str(), &ss) != 0) return 0;
+  if (checked == nullptr && (::stat(sourceName.c_str(), &ss) != 0 || !S_ISREG(ss.st_mode))) return 0;
 
-  if (IsRIFFile(destination.c_str()) == 0) return 0;
   VoiceFile found{};
-  if (VF_OpenVoice(&found, destination.c_str(), 0, RIF_OPEN_READ) != RIF_OK) return 0;
-  VF_CloseVoice(&found);
-  if (!FitsOperation(op, found)) return 0;
+  if (!ReadHeader(destination, &found) || !FitsOperation(op, found)) return 0;
 
+  // What the source is: the check's finding, or a look of its own.
+  VoiceFile source{};
+  bool riffSource = false;
+  if (checked != nullptr) {
+    riffSource = checked->Handle() >= 0;
+    if (riffSource) source = checked->voice();
+  } else {
+    riffSource = IsRIFFile(sourceName.c_str()) != 0 && ReadHeader(sourceName, &source);
+  }
   std::string sourceIs;
   if (!riffSource) {
     sourceIs = "holds no RIFF header";
+  } else if (!FitsOperation(op, source)) {
+    sourceIs = "is a WAVE file of another kind (" + DescribeVoice(source) + ")";
   } else {
     const uint32_t written = RateWritten(settings);
-    if (written == 0 || !Near(source.voice().SampleRate, written)) return 0;
-    sourceIs = "is " + DescribeVoice(source.voice()) + ", the rate this run writes";
+    if (written == 0 || !Near(source.SampleRate, written)) return 0;
+    sourceIs = "is " + DescribeVoice(source) + ", the rate this run writes";
   }
   const std::string reason = Quoted(destination) + " is a WAVE file (" + DescribeVoice(found) + ") that " +
-                             OperationName(op) + " reads, while the source " + Quoted(settings.SourceName) + " " +
-                             sourceIs;
+                             OperationName(op) + " reads, while the source " + Quoted(sourceName) + " " + sourceIs;
   return ReportError(site::kSwappedNames, 0, reason);
 }

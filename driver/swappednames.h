@@ -10,7 +10,10 @@
 
 // Refuses the run (reported: 1) when the destination came from a bare name,
 // is an existing RIFF file the operation would take as its source, and the
-// source is not such a file (raw, or a PCM WAV at the rate a decimation
-// writes). 0: go on. Runs after the source check, before anything is
-// created; source is the check's RIFF source when settings mark one.
-int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource& source);
+// source is not such a file (raw, a RIFF file of the other kind, or a PCM
+// WAV at the rate a decimation writes). 0: go on. Runs before anything is
+// created: before the source check for a source file, which it looks into
+// itself (checked null), and after it for a stream, which only the check
+// may look into (checked is the check's source, open when it found a RIFF
+// voice file).
+int CheckSwappedNames(const Settings& settings, bool destinationBare, const VoiceSource* checked);

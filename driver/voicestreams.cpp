@@ -42,17 +42,11 @@ VoiceSource::~VoiceSource() {
   if (open_) VF_CloseVoice(&voice_);
 }
 
-uint16_t VoiceSource::OpenFile(const std::string& name) {
-  name_ = name;
-  const uint16_t status = VF_OpenVoice(&voice_, name.c_str(), 0, RIF_OPEN_READ);
-  open_ = status == RIF_OK;
-  return status;
-}
-
-uint16_t VoiceSource::AttachFile(int handle, bool standardInput) {
+uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string name) {
   const uint16_t status = VF_AttachVoice(&voice_, static_cast<uint16_t>(handle), RIF_OPEN_READ);
   open_ = status == RIF_OK;
   standardInput_ = standardInput;
+  name_ = std::move(name);
   return status;
 }
 
@@ -168,10 +162,14 @@ int VoiceSink::CloseDestination() {
 namespace {
 
 // The RIFF source is open in source: judges it against the operation and
-// adopts what it dictates.
-int JudgeRIFFSource(Settings& settings, VoiceSource& source) {
+// gives what it dictates.
+std::optional<SourceFacts> JudgeRIFFSource(const Settings& settings, VoiceSource& source) {
   const int16_t op = settings.CompressionOperation;
   const VoiceFile& voice = source.voice();
+  SourceFacts facts;
+  facts.riff = true;
+  facts.rate = voice.SampleRate;
+  facts.length = voice.Data.Size;
   if (!IsTestPattern(op)) {
     if (!FitsOperation(op, voice)) {
       const ErrorSite* refused = &site::kInvalidForCompression;
@@ -185,21 +183,21 @@ int JudgeRIFFSource(Settings& settings, VoiceSource& source) {
       }
       ReportError(*refused, 0, RefusalText(op, voice, settings.SourceName));
       source.Refuse(*close);
-      return 1;
+      return std::nullopt;
     }
     if (op == kOpDecompress) {
-      settings.BitsPerSample = static_cast<int16_t>(voice.BitsPerSample);
+      facts.bitsPerSample = static_cast<int16_t>(voice.BitsPerSample);
     } else if (voice.BitsPerSample == 8) {
-      settings.UnSBFlag = 1;
+      facts.unsignedBytes = true;
     }
     const std::string rate = RateWarning(op, voice, settings.SourceName);
     if (!rate.empty()) Warn(rate);
   }
-  settings.RIFFFlag |= kRiffSource;
-  return 0;
+  return facts;
 }
 
-int OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status, int systemError) {
+std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status,
+                                      int systemError) {
   // The library fills in the format fields it read before it gave up.
   std::string reason = status == RIF_ERR_UNSUPPORTED
                            ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
@@ -212,7 +210,8 @@ int OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t sta
       if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
     }
   }
-  return ReportError(site::kSourceVoiceOpen, status, reason);
+  ReportError(site::kSourceVoiceOpen, status, reason);
+  return std::nullopt;
 }
 
 void WarnIfNamedWave(const Settings& settings) {
@@ -221,59 +220,35 @@ void WarnIfNamedWave(const Settings& settings) {
   if (!warning.empty()) Warn(warning);
 }
 
-bool StartsRiffWave(const unsigned char* head) {
-  return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
-}
-
-// A stream source, looked into through the buffer of the handle the
-// operation will read.
-int CheckStreamSource(Settings& settings, VoiceSource& source, RawSource& raw) {
-  const int handle = raw.OpenEarly();
-  if (handle < 0) return 0;  // the operation's own open reports it
-  const unsigned char* head = nullptr;
-  const int64_t n = platform::BufferedPeek(handle, 12, &head);
-  if (n < 0) return ReportError(site::kSourceRiffTest, platform::LastFileError());
-  if (n < 12 || !StartsRiffWave(head)) {
-    WarnIfNamedWave(settings);
-    return 0;
-  }
-  if (handle > 0xFFFF) return ReportError(site::kSourceVoiceOpen, RIF_ERR_OPEN);
-  platform::SetLastFileError(0);
-  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput());
-  if (status != RIF_OK) return OpenFailed(settings, source, status, platform::LastFileError());
-  return JudgeRIFFSource(settings, source);
-}
-
 }  // namespace
 
-int CheckRIFFSource(Settings& settings, VoiceSource& source, RawSource* raw) {
-  const std::string& name = settings.SourceName;
-  if (raw != nullptr && !IsTestPattern(settings.CompressionOperation) && IsStreamSource(name)) {
-    return CheckStreamSource(settings, source, *raw);
-  }
-  // Without a handle to keep, only a regular file is tested: looking into a
-  // pipe or a device would consume the bytes the operation is to read.
-  struct stat st {};
-  const bool exists = ::stat(name.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return 0;
-  platform::SetLastFileError(0);
-  if (IsRIFFile(name.c_str()) == 0) {
-    // A file that could not be looked into is not known to be raw: taking a
-    // WAV for raw samples would turn its header into noise. A file that
-    // cannot be opened at all is left to the operation's own open.
-    const int error = platform::LastFileError();
-    if (error == 0) {
-      if (exists) WarnIfNamedWave(settings);
-      return 0;
-    }
-    const int probe = platform::FileOpen(name.c_str(), platform::kFileRead);
-    if (probe < 0) return 0;
-    platform::FileClose(probe);
-    return ReportError(site::kSourceRiffTest, error);
-  }
+std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource& source, RawSource& raw) {
+  const bool testPattern = IsTestPattern(settings.CompressionOperation);
+  // The test pattern reads no source, so a stream is not looked into: that
+  // would consume what it holds. Nor is a folder: the operation's open
+  // refuses it.
+  if (raw.IsFolder() || (testPattern && raw.IsStream())) return SourceFacts{};
 
+  // The one open of the source. A source that cannot be opened is left to
+  // the operation, which reports why.
+  const int handle = raw.OpenEarly();
+  if (handle < 0) return SourceFacts{};
+  // The look-ahead takes what the recognition needs, whatever each read
+  // delivers, and a pipe and a file are told apart from raw samples by the
+  // same bytes.
+  const int found = LookForRiffWave(handle);
+  if (found < 0) {
+    ReportError(site::kSourceRiffTest, platform::LastFileError());
+    return std::nullopt;
+  }
+  if (found == 0) {
+    WarnIfNamedWave(settings);
+    // The test pattern leaves a raw source unopened, as it never reads it.
+    if (testPattern) raw.CloseQuietly();
+    return SourceFacts{};
+  }
   platform::SetLastFileError(0);
-  const uint16_t status = source.OpenFile(name);
+  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput(), settings.SourceName);
   if (status != RIF_OK) return OpenFailed(settings, source, status, platform::LastFileError());
   return JudgeRIFFSource(settings, source);
 }

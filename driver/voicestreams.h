@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,12 +24,10 @@ bool FitsOperation(int16_t operation, const VoiceFile& voice);
 class VoiceSource final : public Source {
  public:
   ~VoiceSource() override;
-  // Opens name as a voice file for reading: the library's status.
-  uint16_t OpenFile(const std::string& name);
-  // Reads the header of a voice file already open at handle (a stream
-  // looked into through its buffer), which the source owns from now on: the
-  // library's status.
-  uint16_t AttachFile(int handle, bool standardInput);
+  // Reads the header of a voice file already open at handle (the source
+  // check's, its look-ahead in the buffer), which the source owns from now
+  // on; name is the source as warnings name it. The library's status.
+  uint16_t AttachFile(int handle, bool standardInput, std::string name);
   const VoiceFile& voice() const { return voice_; }
 
   int OpenSource() override { return 0; }  // the check opened it
@@ -68,16 +67,13 @@ class VoiceSink final : public Sink {
   bool open_ = false;
 };
 
-// Decides whether the source names a RIFF voice file; if so opens it into
-// source, judges its format against the operation and adopts what it
-// dictates (the bits per sample of a compressed source, the 8-bit form of a
-// PCM one), marking the source as RIFF in the settings. 0: go on; 1: stop
-// (the error is printed and explained). Warns of a source whose rate the
-// operation does not take, and of a raw one named like a WAV file.
-//
-// A source that is a stream (standard input, a pipe, a device) is opened
-// into raw, when given, and looked into through its buffer: a RIFF WAVE
-// header there makes it a voice file read from that buffer, anything else
-// leaves it open in raw for the operation. Without raw such a source is left
-// to the operation, unlooked-into.
-int CheckRIFFSource(Settings& settings, VoiceSource& source, RawSource* raw = nullptr);
+// Opens the source once, into raw, and tells from its first bytes (the
+// look-ahead, filled until full or until the source ends) whether it is a
+// RIFF voice file, the same way for a file and for a stream. A voice file is
+// handed on to source, read from then on through raw's handle and buffer,
+// and judged against the operation. The facts of the source, or nullopt:
+// stop (the error is printed and explained). Warns of a source whose rate
+// the operation does not take, and of a raw one named like a WAV file. A
+// source that cannot be opened is left to the operation's own open; the
+// test pattern, which reads no source, does not look into a stream.
+std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource& source, RawSource& raw);

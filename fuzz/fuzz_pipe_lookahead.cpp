@@ -45,9 +45,6 @@ const std::vector<std::string> kRuns[] = {
     {"--info", "-"},
 };
 
-// See the comparison at the end.
-constexpr bool kPiecesMayFailTheOpen = true;
-
 struct stat gInput;  // the standard input pipe
 const uint8_t* gData = nullptr;
 size_t gSize = 0;
@@ -161,15 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < splits; ++i) gSplits.push_back(data[2 + 2 * i] | data[3 + 2 * i] << 8);
   std::sort(gSplits.begin(), gSplits.end());
   const Outcome pieces = Run(run);
-  // The look into a pipe does not yet fill its buffer whatever each read
-  // delivers: a header that arrives in pieces may still fail the voice-file
-  // open (line 642) where the whole one opens or fails otherwise, and --info
-  // may describe less of it. Any other difference is a fault.
-  const bool openFailedInPieces = pieces.status == 1 &&
-                                  pieces.text.find("VF_OpenVoice, Module: vctool, Line: 642") != std::string::npos;
-  const bool tolerated = kPiecesMayFailTheOpen && (openFailedInPieces || run.front() == "--info");
-  if (!tolerated &&
-      (pieces.status != whole.status || pieces.text != whole.text || pieces.files != whole.files)) {
+  // The look into a pipe fills its buffer whatever each read delivers, so
+  // any difference is a fault.
+  if (pieces.status != whole.status || pieces.text != whole.text || pieces.files != whole.files) {
     // Descriptor 2 is the fuzzer's own, beside the program's streams.
     dprintf(STDERR_FILENO, "in one piece: exit %d\n%s\nin pieces: exit %d\n%s\n", whole.status, whole.text.c_str(),
             pieces.status, pieces.text.c_str());

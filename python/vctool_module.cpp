@@ -58,6 +58,14 @@ void Check(vctool_status status) {
   throw py::value_error(vctool_status_text(status));
 }
 
+// The room a library object asks for, in elements.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  Check(room(object, n, &r));
+  return r;
+}
+
 void CheckBits(const py::object& bits) {
   if (!py::isinstance<py::int_>(bits) || py::isinstance<py::bool_>(bits)) {
     throw py::type_error("bits must be the int 2, 3 or 4, not " + std::string(py::str(py::type::of(bits).attr("__name__"))));
@@ -347,7 +355,7 @@ class Encoder {
   Words Run(const Block& in) {
     vctool_encoder* e = Open();
     const size_t n = in.size();
-    Words words(static_cast<py::ssize_t>(vctool_encoder_output_room(e, n)));
+    Words words(static_cast<py::ssize_t>(RoomFor(vctool_encoder_output_room, e, n)));
     uint16_t* out = words.mutable_data();
     const size_t room = static_cast<size_t>(words.size());
     size_t used = 0;
@@ -388,7 +396,7 @@ class Decoder {
     Locked locked(lock_, "Decoder");
     vctool_decoder* d = Open();
     const size_t n = in.size();
-    Samples samples(static_cast<py::ssize_t>(vctool_decoder_output_room(d, n)));
+    Samples samples(static_cast<py::ssize_t>(RoomFor(vctool_decoder_output_room, d, n)));
     int16_t* out = samples.mutable_data();
     const size_t room = static_cast<size_t>(samples.size());
     size_t used = 0;
@@ -537,7 +545,7 @@ class Converter {
     Locked locked(lock_, "Converter");
     vctool_converter* c = Open();
     const size_t n = in.size();
-    Samples out(static_cast<py::ssize_t>(vctool_converter_output_room(c, n)));
+    Samples out(static_cast<py::ssize_t>(RoomFor(vctool_converter_output_room, c, n)));
     int16_t* data = out.mutable_data();
     const size_t room = static_cast<size_t>(out.size());
     size_t used = 0;

@@ -36,8 +36,16 @@ size_t ConverterStreamOutputRoom(const ConverterStream& c, size_t count) {
     const size_t first = NextDue(c);
     return count > first ? (count - 1 - first) / k.down + 1 : 0;
   }
-  const long long reach = c.state.INTERPPHASE + static_cast<long long>(count) * k.up;
-  return reach > 0 ? static_cast<size_t>((reach + k.down - 1) / k.down) : 0;
+  // count u / d in whole and remaining parts, so that no count overflows:
+  // with q d + r inputs the phase, in -d + 1 .. 0, reaches q u d + phase + r u,
+  // and each output takes d of it.
+  const size_t up = static_cast<size_t>(k.up);
+  const size_t down = static_cast<size_t>(k.down);
+  const size_t whole = count / down;
+  if (whole > SIZE_MAX / up) return SIZE_MAX;
+  const long long rest = c.state.INTERPPHASE + static_cast<long long>(count % down) * k.up;
+  const size_t more = rest > 0 ? static_cast<size_t>((rest + k.down - 1) / k.down) : 0;
+  return whole * up > SIZE_MAX - more ? SIZE_MAX : whole * up + more;
 }
 
 void ConvertStream(ConverterStream& c, const int16_t* samples, size_t count, size_t* used, int16_t* out,

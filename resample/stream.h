@@ -27,5 +27,6 @@ void StartConverterStream(ConverterStream& c, const Conversion& conversion, Filt
 // outputs still fit.
 void ConvertStream(ConverterStream& c, const int16_t* samples, size_t count, size_t* used, int16_t* out,
                    size_t room, size_t* written);
-// The samples that count more inputs give, exactly.
+// The samples that count more inputs give, exactly; SIZE_MAX when more than
+// a size_t holds.
 size_t ConverterStreamOutputRoom(const ConverterStream& c, size_t count);

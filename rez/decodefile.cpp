@@ -22,6 +22,14 @@ namespace rez {
 
 namespace {
 
+// The room a library object asks for; SIZE_MAX, which no buffer takes, for
+// a size it cannot give.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  return room(object, n, &r) == VCTOOL_OK ? r : SIZE_MAX;
+}
+
 constexpr size_t kBlockWords = 6144;          // a multiple of three: whole code groups
 constexpr size_t kHeaderLook = 1024 * 1024;  // the most of a file's start read for its chunks
 
@@ -98,7 +106,7 @@ class RateStage {
   bool Process(const int16_t* in, size_t count, Sink&& sink) {
     if (own_ != nullptr) {
       if (in == nullptr) return true;  // the interpolators keep their tail, as the tool does
-      out_.resize(vctool_converter_output_room(own_, count));
+      out_.resize(RoomFor(vctool_converter_output_room, own_, count));
       size_t used = 0, written = 0;
       vctool_converter_process(own_, in, count, &used, out_.data(), out_.size(), &written);
       return sink(out_.data(), written);
@@ -232,7 +240,7 @@ FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressM
     for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     carry = have & 1;
     if (carry) bytes[0] = bytes[have - 1];
-    samples.resize(vctool_decoder_output_room(decoder, count));
+    samples.resize(RoomFor(vctool_decoder_output_room, decoder, count));
     size_t used = 0, got = 0;
     vctool_decoder_process(decoder, words.data(), count, &used, samples.data(), samples.size(), &got);
     record.samples += got;

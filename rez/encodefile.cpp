@@ -17,6 +17,14 @@ namespace rez {
 
 namespace {
 
+// The room a library object asks for; SIZE_MAX, which no buffer takes, for
+// a size it cannot give.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  return room(object, n, &r) == VCTOOL_OK ? r : SIZE_MAX;
+}
+
 constexpr size_t kBlockSamples = 8192;
 
 // The encoder and its in-memory decoder, fed in blocks.
@@ -35,7 +43,7 @@ class WordWriter {
 
   bool Add(const int16_t* samples, size_t count) {
     if (quality_ != nullptr) reference_.insert(reference_.end(), samples, samples + count);
-    words_.resize(vctool_encoder_output_room(encoder_, count));
+    words_.resize(RoomFor(vctool_encoder_output_room, encoder_, count));
     size_t used = 0, written = 0;
     vctool_encoder_process(encoder_, samples, count, &used, words_.data(), words_.size(), &written);
     if (written == 0) return true;
@@ -47,7 +55,7 @@ class WordWriter {
     if (!out_.Write(bytes_.data(), bytes_.size())) return false;
     wordCount_ += written;
     if (quality_ == nullptr) return true;
-    decoded_.resize(vctool_decoder_output_room(decoder_, written));
+    decoded_.resize(RoomFor(vctool_decoder_output_room, decoder_, written));
     size_t taken = 0, got = 0;
     vctool_decoder_process(decoder_, words_.data(), written, &taken, decoded_.data(), decoded_.size(), &got);
     quality_->Add(reference_.data(), decoded_.data(), got);

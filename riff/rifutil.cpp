@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bufferedfile.h"
 #include "riff/rifbfio.h"
 #include "riff/rifbnav.h"
 #include "riff/rifbytes.h"
@@ -20,22 +21,52 @@ uint32_t mmioStringToFOURCC(const char* name, uint16_t flags) {
   return rif::Get32(slots);
 }
 
+Recognition RecogniseRiffWave(const unsigned char* bytes, size_t count, bool whole) {
+  // The walk over leading chunks: each step moves on by a chunk's header
+  // and data. A chunk must fit in what the source holds when that is known;
+  // a form chunk holds at least its type.
+  uint64_t at = 0;
+  for (;;) {
+    if (at + 12 > count) {
+      if (whole || at + 12 > kRecogniseBytes) return {Recognition::kNotWave, 0};
+      return {Recognition::kMore, static_cast<size_t>(at + 12)};
+    }
+    const uint32_t id = rif::Get32(bytes + at);
+    const uint32_t size = rif::Get32(bytes + at + 4);
+    const bool wave = id == rif::kRiff && rif::Get32(bytes + at + 8) == rif::kWave;
+    if (wave && at == 0) return {Recognition::kWave, 0};
+    const bool form = id == rif::kRiff || id == rif::kList;
+    if ((form && size == 0) || (whole && size >= count)) return {Recognition::kNotWave, 0};
+    if (wave) return {Recognition::kWave, 0};
+    at += 8 + uint64_t{size} + (size & 1);
+  }
+}
+
+int LookForRiffWave(int handle) {
+  const unsigned char* bytes = nullptr;
+  size_t want = 12;
+  for (;;) {
+    const int64_t n = platform::BufferedPeek(handle, want, &bytes);
+    if (n < 0) return -1;
+    const Recognition r = RecogniseRiffWave(bytes, static_cast<size_t>(n), static_cast<size_t>(n) < want);
+    if (r.verdict == Recognition::kNotWave) return 0;
+    if (r.verdict == Recognition::kWave) {
+      // The header is read from the buffer, also where the source cannot
+      // seek back; and a source that turns out shorter than its sizes is
+      // judged by its whole length.
+      const int64_t all = platform::BufferedPeek(handle, kRecogniseBytes, &bytes);
+      if (all < 0) return -1;
+      const bool whole = static_cast<size_t>(all) < kRecogniseBytes;
+      return RecogniseRiffWave(bytes, static_cast<size_t>(all), whole).verdict == Recognition::kWave ? 1 : 0;
+    }
+    want = r.need;
+  }
+}
+
 uint16_t IsRIFFile(const char* name) {
   const uint16_t h = mmioOpen(name, nullptr, RIF_OPEN_READ, 0);
   if (h == 0) return 0;
-  // A file that announces itself as a WAVE file counts as one even when its
-  // sizes are unusable: opening it then fails with a status the user sees,
-  // instead of the file being taken silently for raw samples.
-  unsigned char head[12];
-  const bool whole = mmioRead(h, head, sizeof head) == static_cast<int32_t>(sizeof head);
-  bool found = whole && rif::Get32(head) == rif::kRiff && rif::Get32(head + 8) == rif::kWave;
-  // Other leading chunks may come first; a file that cannot even give 12
-  // bytes holds no chunk to search, and a failed read is not tried again.
-  if (whole && !found && mmioSeek(h, 0, SEEK_SET) == 0) {
-    SubchunkHead riff{};
-    riff.Id = rif::kWave;
-    found = mmioDescend(h, &riff, nullptr, RIF_FIND_RIFF) == RIF_OK;
-  }
+  const bool found = LookForRiffWave(h) == 1;
   const bool closed = mmioClose(h, 0) == RIF_OK;
   return found && closed ? 1 : 0;
 }

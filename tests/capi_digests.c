@@ -38,6 +38,24 @@ static void check(vctool_status status, const char *what) {
   }
 }
 
+static size_t room_for_encoder(const vctool_encoder *e, size_t n) {
+  size_t room;
+  check(vctool_encoder_output_room(e, n, &room), "room");
+  return room;
+}
+
+static size_t room_for_decoder(const vctool_decoder *d, size_t n) {
+  size_t room;
+  check(vctool_decoder_output_room(d, n, &room), "room");
+  return room;
+}
+
+static size_t room_for_converter(const vctool_converter *c, size_t n) {
+  size_t room;
+  check(vctool_converter_output_room(c, n, &room), "room");
+  return room;
+}
+
 static uint32_t le32(const unsigned char *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
@@ -71,7 +89,7 @@ static int16_t *convert(vctool_conversion conversion, vctool_filters filters, co
                         size_t *made) {
   vctool_converter *c;
   check(vctool_converter_create(conversion, filters, &c), "converter");
-  const size_t room = vctool_converter_output_room(c, n);
+  const size_t room = room_for_converter(c, n);
   int16_t *out = malloc((room + 1) * sizeof *out);
   if (out == NULL) die("out of memory");
   size_t at = 0, written = 0;
@@ -117,7 +135,7 @@ int main(int argc, char **argv) {
   for (int bits = 2; bits <= 4; ++bits) {
     vctool_encoder *e;
     check(vctool_encoder_create(bits, &e), "encoder");
-    const size_t room = vctool_encoder_output_room(e, m);
+    const size_t room = room_for_encoder(e, m);
     uint16_t *words = malloc((room + 1) * sizeof *words);
     size_t used, words_made;
     if (words == NULL) die("out of memory");
@@ -129,7 +147,7 @@ int main(int argc, char **argv) {
 
     vctool_decoder *d;
     check(vctool_decoder_create(bits, &d), "decoder");
-    const size_t sample_room = vctool_decoder_output_room(d, words_made);
+    const size_t sample_room = room_for_decoder(d, words_made);
     int16_t *samples = malloc((sample_room + 1) * sizeof *samples);
     size_t samples_made;
     if (samples == NULL) die("out of memory");

@@ -12,6 +12,14 @@
 
 namespace {
 
+// The room a library object asks for; a size it cannot give fails the test.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  EXPECT_EQ(room(object, n, &r), VCTOOL_OK);
+  return r;
+}
+
 std::vector<int16_t> Noise(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<int16_t> x(n);
@@ -51,6 +59,109 @@ TEST(Errors, EachCallSaysWhatIsWrong) {
   vctool_encoder_destroy(nullptr);
   EXPECT_STRNE(vctool_status_text(VCTOOL_ERROR_BITS), vctool_status_text(VCTOOL_OK));
   EXPECT_STREQ(vctool_status_text(static_cast<vctool_status>(99)), "unknown status");
+}
+
+// A handle of one kind given to a call of another is refused, and destroy
+// leaves it alone; the calls that count and say nothing else give 0.
+TEST(Errors, AHandleOfAnotherKindIsRefused) {
+  vctool_encoder* e = nullptr;
+  vctool_decoder* d = nullptr;
+  vctool_converter* c = nullptr;
+  ASSERT_EQ(vctool_encoder_create(3, &e), VCTOOL_OK);
+  ASSERT_EQ(vctool_decoder_create(3, &d), VCTOOL_OK);
+  ASSERT_EQ(vctool_converter_create(VCTOOL_7200_TO_14400, VCTOOL_FILTERS_LONG, &c), VCTOOL_OK);
+  auto* eAsD = reinterpret_cast<vctool_decoder*>(e);
+  auto* dAsC = reinterpret_cast<vctool_converter*>(d);
+  auto* cAsE = reinterpret_cast<vctool_encoder*>(c);
+  size_t used = 9;
+  size_t written = 9;
+  size_t room = 9;
+  int16_t s[48] = {};
+  uint16_t w[6] = {};
+  EXPECT_EQ(vctool_decoder_process(eAsD, w, 6, &used, s, 48, &written), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_decoder_reset(eAsD), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_decoder_recognise_silence(eAsD, 1, nullptr, nullptr), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_decoder_output_room(eAsD, 6, &room), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(room, 0u);
+  EXPECT_EQ(vctool_decoder_pending(eAsD), 0u);
+  EXPECT_EQ(vctool_converter_process(dAsC, s, 48, &used, s, 48, &written), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_converter_reset(dAsC), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_converter_output_room(dAsC, 6, &room), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_encoder_process(cAsE, s, 48, &used, w, 6, &written), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_encoder_reset(cAsE), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_encoder_output_room(cAsE, 48, &room), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_encoder_pending(cAsE), 0u);
+  // Destroying through the wrong kind does nothing (the sanitizers would
+  // see a double free below).
+  vctool_decoder_destroy(eAsD);
+  vctool_converter_destroy(dAsC);
+  vctool_encoder_destroy(cAsE);
+  // Each still works as what it is.
+  EXPECT_EQ(vctool_encoder_process(e, s, 16, &used, w, 3, &written), VCTOOL_OK);
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(vctool_decoder_process(d, w, 3, &used, s, 16, &written), VCTOOL_OK);
+  EXPECT_EQ(written, 16u);
+  vctool_encoder_destroy(e);
+  vctool_decoder_destroy(d);
+  vctool_converter_destroy(c);
+  EXPECT_STRNE(vctool_status_text(VCTOOL_ERROR_HANDLE), vctool_status_text(VCTOOL_ERROR_NULL));
+}
+
+// Sizes past what a size_t holds are refused, not wrapped; those below
+// are exact however large.
+TEST(Errors, RoomThatNoBufferHoldsIsTooLarge) {
+  vctool_encoder* e = nullptr;
+  vctool_decoder* d = nullptr;
+  ASSERT_EQ(vctool_encoder_create(4, &e), VCTOOL_OK);
+  ASSERT_EQ(vctool_decoder_create(2, &d), VCTOOL_OK);
+  size_t room = 9;
+  EXPECT_EQ(vctool_encoder_output_room(e, SIZE_MAX, nullptr), VCTOOL_ERROR_NULL);
+  // 12 samples a group of 3 words, with 5 waiting: the count cannot wrap the sum.
+  size_t used = 9;
+  size_t written = 9;
+  int16_t five[5] = {};
+  ASSERT_EQ(vctool_encoder_process(e, five, 5, &used, nullptr, 0, &written), VCTOOL_OK);
+  ASSERT_EQ(vctool_encoder_output_room(e, SIZE_MAX, &room), VCTOOL_OK);
+  EXPECT_EQ(room, SIZE_MAX / 12 * 3 + (5 + SIZE_MAX % 12) / 12 * 3);
+  // 3 words a group of 24 samples: 8 samples a word, as many as the bytes of
+  // half of SIZE_MAX.
+  const size_t most = SIZE_MAX / 16 / 3 * 3;
+  ASSERT_EQ(vctool_decoder_output_room(d, most, &room), VCTOOL_OK);
+  EXPECT_EQ(room, most * 8);
+  EXPECT_EQ(vctool_decoder_output_room(d, SIZE_MAX / 8, &room), VCTOOL_ERROR_TOO_LARGE);
+  EXPECT_EQ(room, 0u);
+  EXPECT_EQ(vctool_decoder_output_room(d, SIZE_MAX, &room), VCTOOL_ERROR_TOO_LARGE);
+  // No words with a null pointer: nothing to copy, from nowhere.
+  EXPECT_EQ(vctool_decoder_process(d, nullptr, 0, &used, nullptr, 0, &written), VCTOOL_OK);
+  EXPECT_EQ(used + written, 0u);
+  vctool_encoder_destroy(e);
+  vctool_decoder_destroy(d);
+
+  // SIZE_MAX inputs: every conversion that gives more than a third of its
+  // inputs gives more samples than half of SIZE_MAX.
+  const vctool_status expected[8] = {VCTOOL_ERROR_TOO_LARGE, VCTOOL_ERROR_TOO_LARGE, VCTOOL_ERROR_TOO_LARGE,
+                                     VCTOOL_ERROR_TOO_LARGE, VCTOOL_ERROR_TOO_LARGE, VCTOOL_OK,
+                                     VCTOOL_ERROR_TOO_LARGE, VCTOOL_OK};
+  for (int conv = 0; conv < 8; ++conv) {
+    vctool_converter* c = nullptr;
+    ASSERT_EQ(vctool_converter_create(static_cast<vctool_conversion>(conv), VCTOOL_FILTERS_SHORT, &c), VCTOOL_OK);
+    EXPECT_EQ(vctool_converter_output_room(c, SIZE_MAX, &room), expected[conv]) << conv;
+    if (expected[conv] == VCTOOL_OK) {
+      EXPECT_LT(room, SIZE_MAX / 3) << conv;
+    }
+    vctool_converter_destroy(c);
+  }
+  if (sizeof(size_t) == 8) {
+    // A fresh 49/32 interpolator gives ceil(49 n / 32): 49 << 53 for n = 1 << 58.
+    vctool_converter* c = nullptr;
+    ASSERT_EQ(vctool_converter_create(VCTOOL_7200_TO_11025, VCTOOL_FILTERS_LONG, &c), VCTOOL_OK);
+    const size_t n = static_cast<size_t>(1) << (sizeof(size_t) == 8 ? 58 : 0);
+    ASSERT_EQ(vctool_converter_output_room(c, n, &room), VCTOOL_OK);
+    EXPECT_EQ(room, 49 * (n >> 5));
+    ASSERT_EQ(vctool_converter_output_room(c, n + 1, &room), VCTOOL_OK);
+    EXPECT_EQ(room, 49 * (n >> 5) + 2);
+    vctool_converter_destroy(c);
+  }
 }
 
 TEST(Versions, TheProgramsWords) {
@@ -94,7 +205,7 @@ TEST(Encoder, StopsAtTheRoomAndPromisesEnough) {
   ASSERT_EQ(vctool_encoder_process(e, x.data(), 100, &used, w, 5, &written), VCTOOL_OK);
   EXPECT_EQ(used, 24u);
   EXPECT_EQ(written, 3u);
-  EXPECT_EQ(vctool_encoder_output_room(e, 76), 9u);
+  EXPECT_EQ(RoomFor(vctool_encoder_output_room, e, 76), 9u);
   ASSERT_EQ(vctool_encoder_process(e, x.data() + 24, 76, &used, w, 9, &written), VCTOOL_OK);
   EXPECT_EQ(used, 76u);
   EXPECT_EQ(written, 9u);
@@ -161,7 +272,7 @@ TEST(Converter, RoomIsExactAndResetRepeats) {
       SCOPED_TRACE(testing::Message() << "conversion " << conv << (f == VCTOOL_FILTERS_LONG ? " long" : " short"));
       vctool_converter* c = nullptr;
       ASSERT_EQ(vctool_converter_create(static_cast<vctool_conversion>(conv), f, &c), VCTOOL_OK);
-      std::vector<int16_t> whole(vctool_converter_output_room(c, x.size()));
+      std::vector<int16_t> whole(RoomFor(vctool_converter_output_room, c, x.size()));
       size_t used = 0;
       size_t written = 0;
       ASSERT_EQ(vctool_converter_process(c, x.data(), x.size(), &used, whole.data(), whole.size(), &written),

@@ -16,6 +16,14 @@
 
 namespace {
 
+// The room a library object asks for; a size it cannot give fails the test.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  EXPECT_EQ(room(object, n, &r), VCTOOL_OK);
+  return r;
+}
+
 using testing_support::Bytes;
 
 // The 88 bytes of a 3-bit file of 1000 words at 7200 Hz, as the program
@@ -177,7 +185,7 @@ Bytes Decoded(const Bytes& file, size_t at, size_t count, int bits) {
   for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(file[at + 2 * i] | file[at + 2 * i + 1] << 8);
   vctool_decoder* d = nullptr;
   EXPECT_EQ(vctool_decoder_create(bits, &d), VCTOOL_OK);
-  std::vector<int16_t> samples(vctool_decoder_output_room(d, count));
+  std::vector<int16_t> samples(RoomFor(vctool_decoder_output_room, d, count));
   size_t used = 0;
   size_t written = 0;
   EXPECT_EQ(vctool_decoder_process(d, words.data(), count, &used, samples.data(), samples.size(), &written),

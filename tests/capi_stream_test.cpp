@@ -18,6 +18,14 @@
 
 namespace {
 
+// The room a library object asks for; a size it cannot give fails the test.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  EXPECT_EQ(room(object, n, &r), VCTOOL_OK);
+  return r;
+}
+
 using testing_support::Bytes;
 using testing_support::ReadFile;
 using testing_support::RunProgram;
@@ -77,7 +85,7 @@ std::vector<uint16_t> Encode(int bits, const std::vector<int16_t>& samples, uint
       [&](const int16_t* in, size_t n, size_t* used, uint16_t* out, size_t room, size_t* written) {
         return vctool_encoder_process(e, in, n, used, out, room, written);
       },
-      [&](size_t n) { return vctool_encoder_output_room(e, n); }, seed);
+      [&](size_t n) { return RoomFor(vctool_encoder_output_room, e, n); }, seed);
   EXPECT_LT(vctool_encoder_pending(e), 48u / bits);
   vctool_encoder_destroy(e);
   return words;
@@ -91,7 +99,7 @@ std::vector<int16_t> Decode(int bits, const std::vector<uint16_t>& words, uint32
       [&](const uint16_t* in, size_t n, size_t* used, int16_t* out, size_t room, size_t* written) {
         return vctool_decoder_process(d, in, n, used, out, room, written);
       },
-      [&](size_t n) { return vctool_decoder_output_room(d, n); }, seed);
+      [&](size_t n) { return RoomFor(vctool_decoder_output_room, d, n); }, seed);
   EXPECT_EQ(vctool_decoder_pending(d), words.size() % 3);
   vctool_decoder_destroy(d);
   return samples;
@@ -106,7 +114,7 @@ std::vector<int16_t> Convert(vctool_conversion conversion, vctool_filters filter
       [&](const int16_t* in, size_t n, size_t* used, int16_t* o, size_t room, size_t* written) {
         return vctool_converter_process(c, in, n, used, o, room, written);
       },
-      [&](size_t n) { return vctool_converter_output_room(c, n); }, seed);
+      [&](size_t n) { return RoomFor(vctool_converter_output_room, c, n); }, seed);
   vctool_converter_destroy(c);
   return out;
 }

@@ -11,6 +11,14 @@
 
 namespace {
 
+// The room a library object asks for; a size it cannot give fails the test.
+template <typename Object>
+size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
+  size_t r = 0;
+  EXPECT_EQ(room(object, n, &r), VCTOOL_OK);
+  return r;
+}
+
 // What one thread does: a stream through one object, in blocks of one size.
 struct Job {
   enum { kEncode, kDecode, kConvert } kind;
@@ -43,7 +51,7 @@ std::vector<uint16_t> RunJob(const Job& job) {
     EXPECT_EQ(vctool_encoder_create(job.bits, &e), VCTOOL_OK);
     for (size_t at = 0; at < in.size(); at += used) {
       const size_t n = std::min(job.block, in.size() - at);
-      std::vector<uint16_t> w(vctool_encoder_output_room(e, n));
+      std::vector<uint16_t> w(RoomFor(vctool_encoder_output_room, e, n));
       EXPECT_EQ(vctool_encoder_process(e, in.data() + at, n, &used, w.data(), w.size(), &written), VCTOOL_OK);
       out.insert(out.end(), w.begin(), w.begin() + static_cast<std::ptrdiff_t>(written));
     }
@@ -54,7 +62,7 @@ std::vector<uint16_t> RunJob(const Job& job) {
     EXPECT_EQ(vctool_decoder_create(job.bits, &d), VCTOOL_OK);
     for (size_t at = 0; at < words.size(); at += used) {
       const size_t n = std::min(job.block, words.size() - at);
-      std::vector<int16_t> s(vctool_decoder_output_room(d, n));
+      std::vector<int16_t> s(RoomFor(vctool_decoder_output_room, d, n));
       EXPECT_EQ(vctool_decoder_process(d, words.data() + at, n, &used, s.data(), s.size(), &written), VCTOOL_OK);
       out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(written));
     }
@@ -64,7 +72,7 @@ std::vector<uint16_t> RunJob(const Job& job) {
     EXPECT_EQ(vctool_converter_create(job.conversion, job.filters, &c), VCTOOL_OK);
     for (size_t at = 0; at < in.size(); at += used) {
       const size_t n = std::min(job.block, in.size() - at);
-      std::vector<int16_t> s(vctool_converter_output_room(c, n));
+      std::vector<int16_t> s(RoomFor(vctool_converter_output_room, c, n));
       EXPECT_EQ(vctool_converter_process(c, in.data() + at, n, &used, s.data(), s.size(), &written), VCTOOL_OK);
       out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(written));
     }

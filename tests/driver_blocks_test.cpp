@@ -47,7 +47,8 @@ class MemorySink final : public Sink {
 
 struct FlagCase {
   const char* options;
-  int16_t SourceByteRevFlag, DestinationByteRevFlag, SBFlag, BytetoWordFlag, UnSBFlag;
+  int16_t SourceByteRevFlag, DestinationByteRevFlag, SBFlag, BytetoWordFlag;
+  bool unsignedBytes;  // what the source check found
   SampleForm source;
   OutputForm destination;
 };
@@ -72,8 +73,9 @@ TEST(Blocks, EachFlagSetsTheFormOfItsOwnSide) {
     s.DestinationByteRevFlag = c.DestinationByteRevFlag;
     s.SBFlag = c.SBFlag;
     s.BytetoWordFlag = c.BytetoWordFlag;
-    s.UnSBFlag = c.UnSBFlag;
-    const SampleForm in = SourceSampleForm(s);
+    SourceFacts facts;
+    facts.unsignedBytes = c.unsignedBytes;
+    const SampleForm in = SourceSampleForm(s, facts);
     EXPECT_EQ(in.unsignedBytes, c.source.unsignedBytes) << c.options;
     EXPECT_EQ(in.signedBytes, c.source.signedBytes) << c.options;
     EXPECT_EQ(in.swapBytes, c.source.swapBytes) << c.options;

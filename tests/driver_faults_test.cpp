@@ -241,12 +241,15 @@ struct ExactCase {
 
 TEST(Faults, CommonFailuresGiveTheirLines) {
   const ExactCase cases[] = {
-      {"raw source cannot be opened", {}, {"-sin.723", "-dout.raw"}, FileCall::kOpen, "in.723", 2, EACCES, false,
+      // The source is opened once, looked into, and read on.
+      {"raw source cannot be opened", {}, {"-sin.723", "-dout.raw"}, FileCall::kOpen, "in.723", 1, EACCES, false,
        "Error -- Open, Module: vctool, Line: 745, Code: 13"},
       {"raw destination cannot be created", {}, {"-sin.723", "-dout.raw"}, FileCall::kOpen, "out.raw", 1, ENOSPC,
        false, "Error -- Open, Module: vctool, Line: 539, Code: 28"},
-      {"raw source read fails", {}, {"-sin.723", "-dout.raw"}, FileCall::kRead, "in.723", 2, EIO, false,
-       "Error -- Read, Module: vctool, Line: 758, Code: 5"},
+      // The first read fills the look-ahead; the second, made for part of a
+      // block, hands out what it has, and the next meets the failing disk again.
+      {"raw source read fails", {}, {"-sbig.723", "-dout.raw"}, FileCall::kRead, "big.723", 2, EIO, false,
+       "Error -- Read, Module: vctool, Line: 758, Code: 5", true},
       {"raw write fails at the last flush", {}, {"-sin.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 1, EIO, false,
        "Error -- Write, Module: vctool, Line: 583, Code: 5"},
       {"raw write fails", {}, {"-slong.723", "-dout.raw"}, FileCall::kWrite, "out.raw", 2, EIO, false,
@@ -268,7 +271,7 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
       {"RIFF sizes cannot go out at the close", {}, {"-c", "-sin.raw", "-dout", "-r"}, FileCall::kSeek, "out.dat", -1,
        EIO, false, "Error -- VF_CloseVoice, Module: vctool, Line: 607, Code: 3"},
       {"RIFF source cannot be opened", {"-c", "-sin.raw", "-dsrc", "-r"}, {"-ssrc.dat", "-dout.raw"}, FileCall::kOpen,
-       "src.dat", 2, EACCES, false, "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32763"},
+       "src.dat", 1, EACCES, false, "Error -- Open, Module: vctool, Line: 745, Code: 13"},
       // A read the buffer makes for part of a block hands out what it has; the
       // next one meets the failing disk again.
       {"RIFF source read fails", {"-slong.723", "-dsrc", "-r"}, {"-c", "-ssrc.wav", "-dout.723"}, FileCall::kRead,
@@ -281,6 +284,7 @@ TEST(Faults, CommonFailuresGiveTheirLines) {
     WriteFile(dir / "in.723", Words(1500, 3));
     WriteFile(dir / "in.raw", Words(4000, 4));
     WriteFile(dir / "long.723", Words(40000, 5));
+    WriteFile(dir / "big.723", Words(90000, 6));
     auto absolute = [&](std::vector<std::string> args) {
       for (std::string& a : args) {
         if (a.size() > 2 && (a.compare(0, 2, "-s") == 0 || a.compare(0, 2, "-d") == 0)) a = a.substr(0, 2) + (dir / a.substr(2));

@@ -39,7 +39,6 @@ TEST(Settings, ParsingReadsNoFileAndPrintsNothing) {
   EXPECT_EQ(s.BytetoWordFlag, 1);
   EXPECT_EQ(s.SourceByteRevFlag, 1);
   EXPECT_EQ(s.DestinationByteRevFlag, 1);
-  EXPECT_EQ(s.UnSBFlag, 0) << "only the source check sets it";
   EXPECT_EQ(s.RIFFFlag, kRiffDestination) << "the source is not looked at";
   EXPECT_EQ(s.SourceName, source) << "names keep their case";
   EXPECT_EQ(s.DestinationName, destination + ".dat");
@@ -104,8 +103,7 @@ TEST(Settings, EachFlagOptionSetsItsOwnFlag) {
   int16_t Settings::*const all[] = {&Settings::SourceByteRevFlag, &Settings::DestinationByteRevFlag,
                                     &Settings::SBFlag,            &Settings::BytetoWordFlag,
                                     &Settings::RIFFFlag,          &Settings::BitsPerSample,
-                                    &Settings::InterpFlag,        &Settings::UnSBFlag,
-                                    &Settings::CompressionOperation};
+                                    &Settings::InterpFlag,        &Settings::CompressionOperation};
   const Settings defaults;
   for (const auto& c : cases) {
     const Settings s = Parse({c.arg}).settings;
@@ -205,15 +203,23 @@ void WriteCompressedSource(const std::string& path, uint16_t bits) {
   ASSERT_EQ(VF_CloseVoice(&v), RIF_OK);
 }
 
-TEST(Settings, TheSourceCheckAdoptsWhatARiffSourceDictates) {
+TEST(Settings, TheSourceCheckGivesWhatARiffSourceDictates) {
   TempDir dir;
   const std::string path = dir / "src.rez";
   WriteCompressedSource(path, 4);
-  Settings s = Parse({"-2", "-s" + path}).settings;
+  const Settings s = Parse({"-2", "-s" + path}).settings;
+  const Settings before = s;
   VoiceSource source;
-  ASSERT_EQ(CheckRIFFSource(s, source), 0);
-  EXPECT_EQ(s.BitsPerSample, 4);
-  EXPECT_EQ(s.RIFFFlag & kRiffSource, kRiffSource);
+  RawSource raw(s.SourceName);
+  const std::optional<SourceFacts> facts = CheckRIFFSource(s, source, raw);
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_TRUE(facts->riff);
+  EXPECT_EQ(facts->bitsPerSample, 4);
+  EXPECT_EQ(CodeBits(s, *facts), 4);
+  EXPECT_EQ(facts->rate, 7200u);
+  EXPECT_EQ(facts->length, 6u);
+  EXPECT_EQ(s.BitsPerSample, before.BitsPerSample) << "the settings stay as parsed";
+  EXPECT_EQ(raw.Handle(), -1) << "the one open handle went on to the voice source";
   // The source stays open at its data for the operation.
   ASSERT_GT(source.Handle(), 0);
   unsigned char data[8];
@@ -224,10 +230,12 @@ TEST(Settings, TheSourceCheckAdoptsWhatARiffSourceDictates) {
   // A raw file, and no file at all, are left for the operation.
   for (const char* name : {"raw.bin", "missing.bin"}) {
     if (std::string(name) == "raw.bin") testing_support::WriteFile(dir / name, {1, 2, 3});
-    Settings raw = Parse({"-s" + (dir / name)}).settings;
+    const Settings plain = Parse({"-s" + (dir / name)}).settings;
     VoiceSource none;
-    EXPECT_EQ(CheckRIFFSource(raw, none), 0);
-    EXPECT_EQ(raw.RIFFFlag, 0);
+    RawSource raw(plain.SourceName);
+    const std::optional<SourceFacts> rawFacts = CheckRIFFSource(plain, none, raw);
+    ASSERT_TRUE(rawFacts.has_value());
+    EXPECT_FALSE(rawFacts->riff);
     EXPECT_EQ(none.Handle(), -1);
   }
 }

@@ -127,6 +127,24 @@ TEST(Riff, SourcesWithOtherChunksAndLongerFormats) {
   }
 }
 
+// A WAV behind a leading chunk is a WAV from a pipe (cat file | vctool) as
+// from the file itself: the header is never decimated as audio.
+TEST(Riff, AWavBehindALeadingChunkIsTheSameThroughAPipe) {
+  TempDir dir;
+  const Bytes pcm = SamplesToBytes(Noise(22050, 5, 12000));
+  const Bytes wav = Cat({Chunk("JUNK", Bytes(28, 0x55)), MakeWav(WavSpec{1, 1, 22050}, pcm)});
+  WriteFile(dir / "lead.wav", wav);
+  const RunResult file = RunTool(dir, {"-v1", "-slead.wav", "-dfile.raw"});
+  ASSERT_EQ(file.status, 0) << file.out;
+  ASSERT_NE(file.out.find("Source file: lead.wav (Riff file format)"), std::string::npos) << file.out;
+  RunOptions piped;
+  piped.input = std::string(wav.begin(), wav.end());
+  const RunResult pipe = RunTool(dir, {"-v1", "-s-", "-dpipe.raw"}, piped);
+  ASSERT_EQ(pipe.status, 0) << pipe.out;
+  EXPECT_NE(pipe.out.find("Source file: - (Riff file format)"), std::string::npos) << pipe.out;
+  EXPECT_EQ(ReadFile(dir / "pipe.raw"), ReadFile(dir / "file.raw"));
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/bufferedfile.h"
+#include "riff/rifutil.h"
 #include "tests/e2e_support.h"
 #include "tests/support/signals.h"
 
@@ -335,10 +336,11 @@ TEST(Signals, OneTerminateEndsARunWhoseSourceSendsNothing) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  // A few bytes that are no RIFF header let the look into the stream end,
-  // so the run goes on to its operation and waits there for the rest of
-  // its first block.
-  const std::vector<uint8_t> start(100, 0);
+  // A full look-ahead that is no RIFF header lets the look into the stream
+  // end, and 100 bytes more take the run into its operation, which waits
+  // there for the rest of a block.
+  ASSERT_GE(::fcntl(writer, F_SETPIPE_SZ, 256 * 1024), 256 * 1024);
+  const std::vector<uint8_t> start(kRecogniseBytes + 100, 0);
   ASSERT_EQ(::write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
   Child run(Spawn(dir, {"-c", "-sin.fifo", "-dout.723"}));
   // Once the destination exists and the handlers are in place, the one
@@ -352,9 +354,9 @@ TEST(Signals, OneTerminateEndsARunWhoseSourceSendsNothing) {
   ASSERT_NE(status, -1) << "one SIGTERM did not end the run";
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  // The 50 samples that came make three frames of 16, kept as the stop
-  // flushes: 9 words.
-  EXPECT_EQ(ReadFile(dir / "out.723").size(), 18u);
+  // The samples that came make whole frames of 16, kept as the stop
+  // flushes: 3 words each.
+  EXPECT_EQ(ReadFile(dir / "out.723").size(), start.size() / 2 / 16 * 3 * 2);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
  * VCTOOL_SIMD, which may force the instruction-set level of the kernels
  * (portable, sse41 or avx2) exactly as it does for the program.
  *
+ * Each object knows its kind: a handle of another kind (an encoder given to
+ * a decoder call, say) is refused with VCTOOL_ERROR_HANDLE, and destroy
+ * ignores it. A destroyed handle must not be used again.
+ *
  * Streams are processed in blocks of any length: each object carries what an
  * incomplete block leaves over (part of an encoder frame, up to two words of
  * a code group, the converter's filter history and phase) to the next call,
@@ -63,7 +67,8 @@ typedef enum vctool_status {
   VCTOOL_ERROR_NO_MEMORY = 5,  /* the object could not be allocated */
   VCTOOL_ERROR_RATE = 6,       /* a sample rate outside 1 .. 65535 */
   VCTOOL_ERROR_TOO_LARGE = 7,  /* a size the result cannot hold */
-  VCTOOL_ERROR_FORMAT = 8      /* not an REZ RIFF file the program decompresses */
+  VCTOOL_ERROR_FORMAT = 8,     /* not an REZ RIFF file the program decompresses */
+  VCTOOL_ERROR_HANDLE = 9      /* a handle of another kind of object */
 } vctool_status;
 
 /* A short English text for a status, never null. */
@@ -118,11 +123,14 @@ VCTOOL_API vctool_status vctool_encoder_process(vctool_encoder *encoder, const i
                                                 size_t sample_count, size_t *samples_used, uint16_t *words,
                                                 size_t word_room, size_t *words_written);
 
-/* Samples waiting for a frame to fill (0 .. frame length - 1). */
+/* Samples waiting for a frame to fill (0 .. frame length - 1); 0 for a
+ * handle that is not an encoder. */
 VCTOOL_API size_t vctool_encoder_pending(const vctool_encoder *encoder);
-/* Words that sample_count more samples complete: room for them is always
- * enough. */
-VCTOOL_API size_t vctool_encoder_output_room(const vctool_encoder *encoder, size_t sample_count);
+/* Sets *word_room to the words that sample_count more samples complete:
+ * room for them is always enough. VCTOOL_ERROR_TOO_LARGE (and *word_room 0)
+ * when their bytes would not fit a size_t. */
+VCTOOL_API vctool_status vctool_encoder_output_room(const vctool_encoder *encoder, size_t sample_count,
+                                                    size_t *word_room);
 
 /* ---- Decoder: compressed words to samples ----------------------------------
  *
@@ -161,11 +169,14 @@ VCTOOL_API vctool_status vctool_decoder_process(vctool_decoder *decoder, const u
                                                 size_t *words_used, int16_t *samples, size_t sample_room,
                                                 size_t *samples_written);
 
-/* Words waiting for a group to fill (0 .. 2). */
+/* Words waiting for a group to fill (0 .. 2); 0 for a handle that is not a
+ * decoder. */
 VCTOOL_API size_t vctool_decoder_pending(const vctool_decoder *decoder);
-/* Samples that word_count more words give at most: room for them is always
- * enough. */
-VCTOOL_API size_t vctool_decoder_output_room(const vctool_decoder *decoder, size_t word_count);
+/* Sets *sample_room to the samples that word_count more words give at most:
+ * room for them is always enough. VCTOOL_ERROR_TOO_LARGE (and *sample_room
+ * 0) when their bytes would not fit a size_t. */
+VCTOOL_API vctool_status vctool_decoder_output_room(const vctool_decoder *decoder, size_t word_count,
+                                                    size_t *sample_room);
 
 /* ---- Converters: interpolators and decimators ------------------------------ */
 
@@ -199,8 +210,11 @@ VCTOOL_API vctool_status vctool_converter_process(vctool_converter *converter, c
                                                   size_t sample_count, size_t *used, int16_t *out, size_t room,
                                                   size_t *written);
 
-/* Samples that sample_count more inputs give, exactly. */
-VCTOOL_API size_t vctool_converter_output_room(const vctool_converter *converter, size_t sample_count);
+/* Sets *room to the samples that sample_count more inputs give, exactly.
+ * VCTOOL_ERROR_TOO_LARGE (and *room 0) when their bytes would not fit a
+ * size_t. */
+VCTOOL_API vctool_status vctool_converter_output_room(const vctool_converter *converter, size_t sample_count,
+                                                      size_t *room);
 
 /* ---- REZ RIFF files: the header in memory --------------------------------
  *
