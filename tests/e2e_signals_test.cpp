@@ -423,11 +423,11 @@ TEST(Signals, ASecondStopGivesUpOnlyASecondAfterTheFirst) {
 
 // One run stopped at a random moment by an interrupt that reaches it twice:
 // from timeout -s INT, which signals the tool and then its own process
-// group, or from a kill of the process group of a timeout that runs the
-// tool, which the tool gets from the kill and again from the timeout.
-// Whatever the moment, the run ends by the stop (130) or at its end (0), or
-// by the signal before its handlers are in place or after its files are
-// complete; a destination holds complete sizes and whole code groups.
+// group, or from two kills of the tool's process group, the second once the
+// first is taken in. Whatever the moment, the run ends by the stop (130) or
+// at its end (0), or by the signal before its handlers are in place or
+// after its files are complete; a destination holds complete sizes and
+// whole code groups.
 void StopAtRandomMoment(const std::vector<std::string>& args, bool throughTimeout, int delayUs, std::string* failure) {
   TempDir dir;
   std::filesystem::copy_file(args.at(0), dir / "in");
@@ -444,8 +444,12 @@ void StopAtRandomMoment(const std::vector<std::string>& args, bool throughTimeou
     // The timeout leads a process group of its own, the tool in it.
     if (status == -1) ::kill(-child.pid(), SIGKILL);
   } else {
-    Child child(Spawn(dir, run, {"timeout", "--preserve-status", "60"}, true, true));
+    Child child(Spawn(dir, run, {}, true, true));
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    ::kill(-child.pid(), SIGINT);
+    // Taken in once before it comes again, as a shell's timeout passes on
+    // what its group got.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     ::kill(-child.pid(), SIGINT);
     status = child.End();
     if (status == -1) ::kill(-child.pid(), SIGKILL);
@@ -474,7 +478,8 @@ void StopAtRandomMoment(const std::vector<std::string>& args, bool throughTimeou
   const uint32_t data = f.size() >= 88 ? Le32(f, 84) : 0;
   if (f.size() < 88 || Le32(f, 4) != f.size() - 8 || 88 + data != f.size() || data % 6 != 0) {
     *failure = where + how + ", a destination of " + std::to_string(f.size()) + " bytes with RIFF size " +
-               std::to_string(f.size() >= 8 ? Le32(f, 4) : 0) + " and data size " + std::to_string(data);
+               std::to_string(f.size() >= 8 ? Le32(f, 4) : 0) + " and data size " + std::to_string(data) + "; " +
+               errors + ReadText(dir / "stdout.txt");
     return;
   }
 }
