@@ -21,7 +21,7 @@ constexpr int64_t kStreamLength = INT64_MAX / 4;
 
 }  // namespace
 
-uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind) {
+uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind) {
   if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
   if (kind != RIF_CREATE_CHUNK && kind != RIF_CREATE_RIFF && kind != RIF_CREATE_LIST) return RIF_ERR_BADPARAM;
   if (kind == RIF_CREATE_CHUNK) {
@@ -50,7 +50,7 @@ uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind) {
   return RIF_OK;
 }
 
-uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t /*flags*/) {
+uint16_t mmioAscend(int handle, SubchunkHead* chunk, uint16_t /*flags*/) {
   if (handle == 0 || chunk == nullptr || chunk->OffsetToData == 0) return RIF_ERR_BADPARAM;
   const int64_t start = chunk->OffsetToData;
 
@@ -80,7 +80,7 @@ uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t /*flags*/) {
   return RIF_OK;
 }
 
-uint16_t mmioDescend(uint16_t handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode) {
+uint16_t mmioDescend(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode) {
   if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
   if (parent != nullptr && !IsForm(parent->Id)) return RIF_ERR_BADPARAM;
   if (mode > RIF_FIND_LIST) return RIF_ERR_BADPARAM;
