@@ -16,8 +16,10 @@
 # (xargs time / rezenc time: above 1, rezenc is faster), rezenc's scaling
 # from N = 1 as a share of linear, and the peak resident memory of rezenc
 # (the whole process, all N jobs) and of the largest vctool process.
-# Needs sox and /usr/bin/time; the long set needs 691 MB of disk per hour
-# of audio. Not run by CI.
+# The sets are made under TMPDIR (default /tmp). On a disk file system the
+# writeback of thousands of fresh files weighs on both tools alike;
+# TMPDIR=/dev/shm (a RAM file system) leaves the work itself. Needs sox and
+# /usr/bin/time; the long set needs 691 MB per hour of audio. Not run by CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)

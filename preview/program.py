@@ -48,6 +48,7 @@ class Progress:
         self.on = stream.isatty()
 
     def step(self, what):
+        Stop.check()
         self.done += 1
         if self.on:
             self.stream.write("\r\033[Kvctool-preview: [%d/%d] %s" % (self.done, self.total, what))
@@ -59,6 +60,42 @@ class Progress:
             self.stream.flush()
 
 
+class Stop:
+    """Ctrl+C. While modules load it is only noted, and acted on once they
+    have loaded: loaders change or swallow a KeyboardInterrupt raised inside
+    them (numpy's start makes it an ImportError, matplotlib's a style it
+    cannot read). From then on it stops the run at once."""
+    seen = False
+    ignored = False  # as a background job's is: it stays so
+
+    @classmethod
+    def note(cls, signum, frame):
+        cls.seen = True
+
+    @classmethod
+    def stop(cls, signum, frame):
+        cls.seen = True
+        raise KeyboardInterrupt
+
+    @classmethod
+    def defer(cls):
+        cls.ignored = signal.getsignal(signal.SIGINT) is signal.SIG_IGN
+        if not cls.ignored:
+            signal.signal(signal.SIGINT, cls.note)
+
+    @classmethod
+    def arm(cls):
+        cls.check()
+        if not cls.ignored:
+            signal.signal(signal.SIGINT, cls.stop)
+
+    @classmethod
+    def check(cls):
+        """A stop that something swallowed stops the run here."""
+        if cls.seen:
+            raise KeyboardInterrupt
+
+
 def load_modules():
     """numpy, matplotlib and this program's modules, loaded once the command
     line has been read; and the vctool package."""
@@ -68,6 +105,7 @@ def load_modules():
 
         from . import figures, measures, page, prompts
     except ImportError as e:
+        Stop.check()
         raise Failure("%s; it needs numpy and matplotlib (Debian python3-numpy, python3-matplotlib)" % e)
     import vctool
     return vctool
@@ -425,6 +463,7 @@ def make_preview(args, vctool, progress):
         progress.step("writing the page")
         write_page(staging, args.recording, facts, count, versions, captions, vctool, banner)
         signal.signal(signal.SIGINT, signal.SIG_IGN)  # once the files move, they all move
+        Stop.check()
         put_in_place(staging, target)
     except BaseException as e:
         signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl+C does not leave half a folder
@@ -471,6 +510,7 @@ def main(argv=None):
     """The console script vctool-preview; argv defaults to the command line's.
     Ctrl+C at any moment ends quietly with 130."""
     try:
+        Stop.defer()
         return run(sys.argv[1:] if argv is None else argv)
     except KeyboardInterrupt:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
@@ -485,7 +525,9 @@ def run(argv):
     args = parse(argv)
     progress = Progress(PROGRESS_STEPS)
     try:
-        index = build(args, load_modules(), progress)
+        vctool = load_modules()
+        Stop.arm()
+        index = build(args, vctool, progress)
     except KeyboardInterrupt:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         progress.clear()

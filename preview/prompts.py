@@ -3,6 +3,7 @@ from the 7200 Hz reference, and their decoded versions raised to 22050 Hz
 with -i4. Also the few file forms written here directly."""
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import wave
@@ -36,10 +37,19 @@ def run_tool(tool, args, folder):
     """Runs vctool in folder with relative names; returns its console text.
     A failure becomes the program's own error line."""
     try:
-        done = subprocess.run([tool] + args, cwd=folder, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, errors="replace")
+        proc = subprocess.Popen([tool] + args, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, errors="replace")
     except OSError as e:
         raise ToolError("cannot run '%s': %s" % (tool, e.strerror)) from None
+    try:
+        stdout, stderr = proc.communicate()
+    except BaseException:
+        # Stopped (Ctrl+C): the program is gone before its folder is removed.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        proc.kill()
+        proc.wait()
+        raise
+    done = subprocess.CompletedProcess(proc.args, proc.returncode, stdout, stderr)
     console = done.stdout + done.stderr
     if done.returncode != 0:
         lines = [l for l in console.splitlines() if l.startswith("Error --")]

@@ -844,6 +844,12 @@ ValueError
       .def_property_readonly("pending", &Encoder::Pending, "int: samples waiting for a frame to fill.")
       .def_property_readonly("bits", &Encoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("closed", &Encoder::Closed, "bool: whether close has been called.")
+      .def("__repr__",
+           [](Encoder& e) {
+             return e.Closed() ? std::string("<vctool.Encoder closed>")
+                               : "<vctool.Encoder bits=" + std::to_string(e.Bits()) +
+                                     " pending=" + std::to_string(e.Pending()) + ">";
+           })
       .def("__enter__", &Self<Encoder>, py::return_value_policy::reference)
       .def("__exit__", [](Encoder& e, const py::args&) { e.Close(); })
       .def(py::pickle([](Encoder& e) { return e.GetState(); }, &Encoder::FromState));
@@ -908,6 +914,13 @@ Exception
       .def_property_readonly("bits", &Decoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("silence", &Decoder::Silence, "callable or None: the silence callback.")
       .def_property_readonly("closed", &Decoder::Closed, "bool: whether close has been called.")
+      .def("__repr__",
+           [](Decoder& d) {
+             return d.Closed() ? std::string("<vctool.Decoder closed>")
+                               : "<vctool.Decoder bits=" + std::to_string(d.Bits()) +
+                                     " pending=" + std::to_string(d.Pending()) +
+                                     (d.Silence().is_none() ? "" : " silence") + ">";
+           })
       .def("__enter__", &Self<Decoder>, py::return_value_policy::reference)
       .def("__exit__", [](Decoder& d, const py::args&) { d.Close(); })
       .def(py::pickle([](Decoder& d) { return d.GetState(); }, &Decoder::FromState));
@@ -964,6 +977,11 @@ ValueError
       .def_property_readonly("conversion", &Converter::Conversion, "str: the conversion, as in CONVERSIONS.")
       .def_property_readonly("filters", &Converter::Filters, "str: 'long' or 'short'.")
       .def_property_readonly("closed", &Converter::Closed, "bool: whether close has been called.")
+      .def("__repr__",
+           [](Converter& c) {
+             return c.Closed() ? std::string("<vctool.Converter closed>")
+                               : "<vctool.Converter '" + c.Conversion() + "' filters='" + c.Filters() + "'>";
+           })
       .def("__enter__", &Self<Converter>, py::return_value_policy::reference)
       .def("__exit__", [](Converter& c, const py::args&) { c.Close(); })
       .def(py::pickle([](Converter& c) { return c.GetState(); }, &Converter::FromState));

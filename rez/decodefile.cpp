@@ -1,6 +1,7 @@
 #include "rez/decodefile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,6 @@ size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Obje
 }
 
 constexpr size_t kBlockWords = 6144;          // a multiple of three: whole code groups
-constexpr size_t kHeaderLook = 1024 * 1024;  // the most of a file's start read for its chunks
 
 // The tool's own interpolator for a rate, if it has one.
 bool OwnConversion(int rate, vctool_conversion* conversion) {
@@ -170,7 +170,9 @@ FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressM
   const bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode);
   const uint64_t fileSize = regular ? static_cast<uint64_t>(st.st_size) : std::numeric_limits<uint64_t>::max();
 
-  // The words not yet taken from the start that was read for the header.
+  // A file's words are read from it after its header is parsed, over a
+  // read-only mapping that touches only the header's pages; a stream's are
+  // taken from memory, where it is read whole for the parse.
   std::vector<uint8_t> start;
   size_t startAt = 0;
   uint64_t dataLeft = std::numeric_limits<uint64_t>::max();
@@ -178,24 +180,32 @@ FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressM
     record.bits = options.bits;
     record.format = "raw REZ words";
   } else {
-    start.resize(regular ? static_cast<size_t>(std::min<uint64_t>(fileSize, kHeaderLook)) : 65536);
-    const ssize_t n = ReadFully(in.get(), start.data(), start.size());
-    if (n < 0) return fail(std::strerror(errno));
-    start.resize(static_cast<size_t>(n));
     RezRiffLayout layout;
     std::string why;
-    if (!ParseRezRiff(start.data(), start.size(), regular ? fileSize : std::numeric_limits<uint32_t>::max(), &layout,
-                      &why)) {
-      return fail("not an REZ RIFF file: " + why + (options.raw ? "" : " (give --raw --bits N for bare words)"));
+    bool parsed = false;
+    if (regular && fileSize > 0) {
+      void* map = ::mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, in.get(), 0);
+      if (map == MAP_FAILED) return fail(std::strerror(errno));
+      parsed = ParseRezRiff(static_cast<const uint8_t*>(map), fileSize, &layout, &why);
+      ::munmap(map, fileSize);
+      if (parsed && ::lseek(in.get(), static_cast<off_t>(layout.dataOffset), SEEK_SET) < 0) {
+        return fail(std::strerror(errno));
+      }
+    } else {
+      std::vector<uint8_t> block(65536);
+      for (;;) {
+        const ssize_t n = ReadFully(in.get(), block.data(), block.size());
+        if (n < 0) return fail(std::strerror(errno));
+        if (n == 0) break;
+        start.insert(start.end(), block.begin(), block.begin() + n);
+      }
+      parsed = ParseRezRiff(start.data(), start.size(), &layout, &why);
+      startAt = static_cast<size_t>(std::min<uint64_t>(layout.dataOffset, start.size()));
     }
+    if (!parsed) return fail("not an REZ RIFF file: " + why + " (give --raw --bits N for bare words)");
     record.bits = layout.bits;
     record.format = "REZ RIFF";
-    startAt = static_cast<size_t>(std::min<uint64_t>(layout.dataOffset, start.size()));
     dataLeft = layout.dataBytes;
-    if (layout.dataOffset > start.size()) {
-      // The data starts past what was read: skip to it.
-      if (::lseek(in.get(), static_cast<off_t>(layout.dataOffset), SEEK_SET) < 0) return fail(std::strerror(errno));
-    }
   }
   record.channels = 1;
   record.rate = kCodecRate;

@@ -1,8 +1,8 @@
 // The two RIFF WAVE forms the front ends write and read, byte for byte as
 // the classic program makes them:
-//   REZ RIFF  format category 2, an 88-byte header: a 59-byte format chunk
-//             (bits per sample, silence deletion, the compression id text),
-//             a pad byte, then the data chunk of compressed words;
+//   REZ RIFF  format category 2, an 88-byte header, then the compressed
+//             words; written and read by the library's own header calls, so
+//             that the front ends take exactly the files the program takes;
 //   PCM WAV   mono 16-bit samples, a 44-byte header.
 // Sizes are those of a complete file; a writer fills them in once the data
 // is known.
@@ -28,13 +28,12 @@ std::vector<uint8_t> PcmWavHeader(uint32_t rate, uint32_t dataBytes);
 struct RezRiffLayout {
   int bits = 0;              // 2, 3 or 4
   uint64_t dataOffset = 0;   // first byte of the data chunk's payload
-  uint64_t dataBytes = 0;    // payload length, never past the end of the file
+  uint64_t dataBytes = 0;    // bytes of whole words, never past the end of the file
 };
 
-// Reads the chunks of an REZ RIFF file from the bytes of its start (the
-// whole file or at least its header) and the file's full size. Every chunk
-// size is checked against the file, and each step moves forward. False with
-// *why saying what is wrong when it is not an REZ RIFF file.
-bool ParseRezRiff(const uint8_t* bytes, size_t count, uint64_t fileSize, RezRiffLayout* layout, std::string* why);
+// Reads the header of an REZ RIFF file from all of its bytes (its sizes are
+// checked against its length). False with *why saying what is wrong when it
+// is not an REZ RIFF file the classic program decompresses.
+bool ParseRezRiff(const uint8_t* bytes, size_t count, RezRiffLayout* layout, std::string* why);
 
 }  // namespace rez

@@ -10,7 +10,10 @@ namespace rez {
 
 namespace {
 
-volatile sig_atomic_t gStop = 0;
+// Written by the handler, read by every job: a lock-free atomic is safe in
+// both places.
+std::atomic<int> gStop{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // One slot per file a job may have open at once; the jobs never hold more
 // than one each, so this is far more than enough.
@@ -24,10 +27,8 @@ struct Slot {
 Slot gSlots[kSlots];
 
 void OnSignal(int signal) {
-  if (gStop == 0) {
-    gStop = signal;
-    return;
-  }
+  int none = 0;
+  if (gStop.compare_exchange_strong(none, signal)) return;
   for (Slot& slot : gSlots) {
     if (slot.ready.load()) ::unlink(slot.path);
   }
@@ -47,7 +48,7 @@ void InstallStopSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-int StopSignal() { return gStop; }
+int StopSignal() { return gStop.load(); }
 
 int RegisterTemporary(const std::string& path) {
   if (path.size() >= kPathRoom) return -1;

@@ -454,17 +454,25 @@ class Interruptions(unittest.TestCase):
         stopped = 0
         for tenths in range(1, 13):  # the modules load during the first few tenths
             with self.subTest(seconds=tenths / 10):
+                # As a terminal sends it: to the program and the vctool it runs, its
+                # process group. It reaches them even where this test runs with
+                # SIGINT ignored (started with &).
                 proc = subprocess.Popen(command + ["--vctool", options.vctool, SPEECH, "-o", "out"],
-                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                        cwd=self.dir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        start_new_session=True,
+                                        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
                 time.sleep(tenths / 10)
                 if proc.poll() is None:
-                    proc.send_signal(signal.SIGINT)
+                    os.killpg(proc.pid, signal.SIGINT)
                 out, err = proc.communicate(timeout=120)
                 if proc.returncode == 0:  # it was done before the signal came
                     shutil.rmtree(os.path.join(self.dir, "out"))
                     continue
                 stopped += 1
-                self.assertEqual((proc.returncode, out, err.decode(errors="replace")), (130, b"", ""))
+                # Before the interpreter has set up, the signal ends it as it would any
+                # program: the shell shows 130 for both.
+                self.assertIn(proc.returncode, (130, -signal.SIGINT))
+                self.assertEqual((out, err.decode(errors="replace")), (b"", ""))
                 self.assertEqual(os.listdir(self.dir), [], "no folder, not even a hidden one")
         self.assertGreater(stopped, 2)
 

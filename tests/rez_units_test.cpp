@@ -161,21 +161,22 @@ TEST(RezRiff, TheHeaderIsTheClassicOneAndReadsBack) {
     EXPECT_EQ(testing_support::Le16(b, 34), bits);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[38])), "HALVERON;ADPCM;8");
     EXPECT_EQ(testing_support::Le32(b, 84), 600u);
+    std::vector<uint8_t> file = h;
+    file.resize(88 + 600, 0x55);
     rez::RezRiffLayout layout;
     std::string why;
-    ASSERT_TRUE(rez::ParseRezRiff(h.data(), h.size(), 88 + 600, &layout, &why)) << why;
+    ASSERT_TRUE(rez::ParseRezRiff(file.data(), file.size(), &layout, &why)) << why;
     EXPECT_EQ(layout.bits, bits);
     EXPECT_EQ(layout.dataOffset, 88u);
     EXPECT_EQ(layout.dataBytes, 600u);
-    // A file cut short holds only what is there.
-    ASSERT_TRUE(rez::ParseRezRiff(h.data(), h.size(), 88 + 10, &layout, &why));
-    EXPECT_EQ(layout.dataBytes, 10u);
+    // A file cut short is refused, as the classic tool refuses it.
+    EXPECT_FALSE(rez::ParseRezRiff(file.data(), 88 + 11, &layout, &why));
   }
   const std::vector<uint8_t> pcm = rez::PcmWavHeader(7200, 100);
   rez::RezRiffLayout layout;
   std::string why;
-  EXPECT_FALSE(rez::ParseRezRiff(pcm.data(), pcm.size(), 144, &layout, &why));
-  EXPECT_NE(why.find("category is 1"), std::string::npos) << why;
+  EXPECT_FALSE(rez::ParseRezRiff(pcm.data(), pcm.size(), &layout, &why));
+  EXPECT_NE(why.find("not one the classic tool decompresses"), std::string::npos) << why;
 }
 
 }  // namespace

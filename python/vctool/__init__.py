@@ -32,13 +32,13 @@ from typing import Any, Dict, Tuple, Union
 import numpy as np
 
 from . import _vctool
-from ._prompt import read_prompt, write_prompt
+from ._prompt import Prompt, read_prompt, write_prompt
 from ._vctool import CONVERSIONS, Converter, Decoder, Encoder, codec_version
 
 __version__: str = _vctool.__version__
 
 __all__ = [
-    "CONVERSIONS", "Converter", "Decoder", "Encoder", "Recording", "codec_version", "decode", "encode",
+    "CONVERSIONS", "Converter", "Decoder", "Encoder", "Prompt", "Recording", "codec_version", "decode", "encode",
     "read_prompt", "read_recording", "resample", "write_prompt", "__version__",
 ]
 
