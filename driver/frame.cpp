@@ -106,6 +106,7 @@ int RunOperationFrame(Operation& op, Source& source, Sink& destination, const De
       // A source the operation does not read stays as the check left it.
       if (rules.readsSource) source.CloseSource();
       sink.CloseDestination();
+      // The trace files go with the streams, for a build that opens them through debugtrace.h; this one never does.
       CloseDebugFiles();
       return 0;
     case BlockResult::kWriteFailed:

@@ -13,29 +13,14 @@
 #include "platform/bufferedfile.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/signals.h"
+#include "tests/inprocess.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using namespace testing_support;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
-Outcome RunInProcess(const std::vector<std::string>& args) {
-  std::vector<std::string> storage = {"vctool"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  Outcome o;
-  o.status = VctoolMain(static_cast<int>(storage.size()), argv.data(), FilterVariant::kLong);
-  o.out = ::testing::internal::GetCapturedStdout();
-  return o;
-}
+using Outcome = InProcessRun;
 
 // The line numbers the driver reports from.
 const std::set<int> kKnownLines = [] {

@@ -9,12 +9,14 @@
 
 #include "driver/debugtrace.h"
 #include "driver/frame.h"
-#include "driver/operations.h"
 #include "platform/clock.h"
 #include "tests/support/signals.h"
+#include "tests/inprocess.h"
 #include "tests/test_support.h"
 
 namespace {
+
+using testing_support::RunInProcess;
 
 using testing_support::TempDir;
 
@@ -50,16 +52,6 @@ struct ScriptedClock {
   }
 };
 
-// The whole program in this process, its standard output captured.
-std::string RunInProcess(std::vector<std::string> args) {
-  args.insert(args.begin(), "vctool");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  VctoolMain(static_cast<int>(args.size()), argv.data(), FilterVariant::kLong);
-  return ::testing::internal::GetCapturedStdout();
-}
 
 TEST(Stopwatch, ARunIsTimedFromItsStartReadingToItsEndReading) {
   struct Case {
@@ -80,7 +72,7 @@ TEST(Stopwatch, ARunIsTimedFromItsStartReadingToItsEndReading) {
     ScriptedClock::readings = {c.start, c.end};
     ScriptedClock::next = 0;
     platform::SetClock(ScriptedClock::Read);
-    const std::string out = RunInProcess({"-c", "-s" + (dir / "in.raw"), "-d" + (dir / "out.723")});
+    const std::string out = RunInProcess({"-c", "-s" + (dir / "in.raw"), "-d" + (dir / "out.723")}).out;
     platform::SetClock(nullptr);
     EXPECT_EQ(ScriptedClock::next, 2u) << "one reading at the start, one at the end";
     const size_t at = out.find("\nTime delta:");

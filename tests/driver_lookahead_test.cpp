@@ -12,6 +12,7 @@
 
 #include "driver/operations.h"
 #include "platform/file.h"
+#include "tests/inprocess.h"
 #include "tests/support/wav.h"
 #include "tests/test_support.h"
 
@@ -64,17 +65,11 @@ struct Outcome {
 };
 
 Outcome RunVctool(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), "vctool");
   args.push_back("-d" + (dir / "out.raw"));
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
+  const InProcessRun run = RunInProcess(args);
   Outcome o;
-  o.status = VctoolMain(static_cast<int>(args.size()), argv.data(), FilterVariant::kLong);
-  o.out = ::testing::internal::GetCapturedStdout();
-  ::testing::internal::GetCapturedStderr();
+  o.status = run.status;
+  o.out = run.out;
   if (FileExists(dir / "out.raw")) o.destination = ReadFile(dir / "out.raw");
   unlink((dir / "out.raw").c_str());
   return o;

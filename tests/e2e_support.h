@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "vctool/version.h"
 
 namespace testing_support {
 
@@ -18,7 +19,7 @@ inline std::string Lower(std::string s) {
 inline std::string Banner(const std::string& binary, bool shortFilter = false) {
   std::string banner = "\nRunning ";
   banner += Lower(binary);
-  banner += "\nVCTOOL Version Number: 1.10\nD Version Number: ";
+  banner += "\nVCTOOL Version Number: " VCTOOL_VERSION_STRING "\nD Version Number: ";
   banner += shortFilter ? "1.50\n" : "1.51\n";
   return banner;
 }

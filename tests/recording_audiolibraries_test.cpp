@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/operations.h"
 #include "recording/recordingsource.h"
+#include "tests/inprocess.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -21,25 +21,8 @@ using testing_support::TempDir;
 
 const std::string kSpeech = std::string(VCTOOL_SOURCE_DIR) + "/data/speech22050.wav";
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunInProcess(std::vector<std::string> args) {
-  args.insert(args.begin(), "vctool");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  Outcome run;
-  run.status = VctoolMain(static_cast<int>(args.size()), argv.data(), FilterVariant::kLong);
-  run.out = ::testing::internal::GetCapturedStdout();
-  run.err = ::testing::internal::GetCapturedStderr();
-  return run;
-}
+using Outcome = testing_support::InProcessRun;
+using testing_support::RunInProcess;
 
 struct Machine {
   const char* name;
