@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdint>
 
-#if defined(__x86_64__)
+// A build for an embedded target may leave the x86 kernels out
+// (VCTOOL_PORTABLE_ONLY): the portable ones then run on every processor.
+#if defined(__x86_64__) && !defined(VCTOOL_PORTABLE_ONLY)
 #define VCTOOL_X86_64 1
 #else
 #define VCTOOL_X86_64 0
