@@ -5,7 +5,9 @@
 // on: a state of its own and what an incomplete block leaves over.
 #include "vctool/vctool.h"
 
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 
 #include "capi/objects.h"
 #include "codec/depths.h"
@@ -49,11 +51,22 @@ unsigned vctool_codec_version(vctool_filters filters) {
 
 const char* vctool_simd_level(void) { return platform::SimdLevelName(platform::SimdLevelInUse()); }
 
-const char* vctool_simd_note(void) { return platform::SimdLevelNote().c_str(); }
+const char* vctool_simd_note(void) { return platform::SimdLevelNote(); }
 
 // ---- Handles ------------------------------------------------------------------
 
 namespace {
+
+// Every object's memory comes from here and goes back here: the C library's
+// allocator, so that the library needs nothing of the C++ runtime.
+template <typename Object>
+Object* NewObject() {
+  static_assert(std::is_trivially_destructible_v<Object>);
+  void* memory = std::malloc(sizeof(Object));
+  return memory != nullptr ? ::new (memory) Object : nullptr;
+}
+
+void FreeObject(void* object) { std::free(object); }
 
 // Whether a handle given to a call is one of the kind the call takes.
 template <typename Object>
@@ -86,7 +99,7 @@ vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encode
   if (encoder == nullptr) return VCTOOL_ERROR_NULL;
   *encoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  auto* e = new (std::nothrow) vctool_encoder;
+  auto* e = NewObject<vctool_encoder>();
   if (e == nullptr) return VCTOOL_ERROR_NO_MEMORY;
   e->kind = kEncoderKind;
   StartEncoderStream(e->stream, static_cast<unsigned>(bits_per_sample));
@@ -97,7 +110,7 @@ vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encode
 void vctool_encoder_destroy(vctool_encoder* encoder) {
   if (!Is(encoder, kEncoderKind)) return;
   encoder->kind = 0;
-  delete encoder;
+  FreeObject(encoder);
 }
 
 vctool_status vctool_encoder_reset(vctool_encoder* encoder) {
@@ -155,7 +168,7 @@ vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decode
   if (decoder == nullptr) return VCTOOL_ERROR_NULL;
   *decoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  auto* d = new (std::nothrow) vctool_decoder;
+  auto* d = NewObject<vctool_decoder>();
   if (d == nullptr) return VCTOOL_ERROR_NO_MEMORY;
   d->kind = kDecoderKind;
   d->silenceEnabled = false;
@@ -169,7 +182,7 @@ vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decode
 void vctool_decoder_destroy(vctool_decoder* decoder) {
   if (!Is(decoder, kDecoderKind)) return;
   decoder->kind = 0;
-  delete decoder;
+  FreeObject(decoder);
 }
 
 vctool_status vctool_decoder_recognise_silence(vctool_decoder* decoder, int enable, vctool_silence_fn callback,
@@ -221,7 +234,7 @@ vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filte
     return VCTOOL_ERROR_CONVERSION;
   }
   if (filters != VCTOOL_FILTERS_LONG && filters != VCTOOL_FILTERS_SHORT) return VCTOOL_ERROR_FILTERS;
-  auto* c = new (std::nothrow) vctool_converter;
+  auto* c = NewObject<vctool_converter>();
   if (c == nullptr) return VCTOOL_ERROR_NO_MEMORY;
   c->kind = kConverterKind;
   StartConverterStream(c->stream, kConversions[conversion],
@@ -233,7 +246,7 @@ vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filte
 void vctool_converter_destroy(vctool_converter* converter) {
   if (!Is(converter, kConverterKind)) return;
   converter->kind = 0;
-  delete converter;
+  FreeObject(converter);
 }
 
 vctool_status vctool_converter_reset(vctool_converter* converter) {

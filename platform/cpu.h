@@ -13,9 +13,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
-#if defined(__x86_64__)
+// A build for an embedded target may leave the x86 kernels out
+// (VCTOOL_PORTABLE_ONLY): the portable ones then run on every processor.
+#if defined(__x86_64__) && !defined(VCTOOL_PORTABLE_ONLY)
 #define VCTOOL_X86_64 1
 #else
 #define VCTOOL_X86_64 0
@@ -61,13 +62,13 @@ bool SimdLevelRuns(SimdLevel level);
 // cannot be followed as it stands (empty otherwise).
 struct SimdChoice {
   SimdLevel level;
-  std::string note;
+  char note[160];  // NUL-terminated; a longer request is cut to fit
 };
 SimdChoice ChooseSimdLevel(const char* request, SimdLevel best);
 
 // The note for people from the start-up choice of VCTOOL_SIMD, empty when
 // the value was followed as it stands or not set.
-const std::string& SimdLevelNote();
+const char* SimdLevelNote();
 
 // The level in use. Start-up sets it from the probe and VCTOOL_SIMD; until
 // then it reads portable, which is always right, only slower. Atomic, so

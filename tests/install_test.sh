@@ -87,7 +87,7 @@ cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-shared" $cflags $libs
   || { echo "a program on the shared library gives the wrong words"; exit 1; }
 # shellcheck disable=SC2086
 cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-static" $cflags "$prefix/$libdir/libvctool.a" \
-  $(pkg-config --libs-only-other --static vctool) -lstdc++ -lm
+  $(pkg-config --libs-only-other --static vctool) -lm
 [ "$("$prefix/use-static")" = "3924 1c8e 91c7" ] || { echo "a program on the static library gives the wrong words"; exit 1; }
 if ldd "$prefix/use-static" | grep -q libvctool; then echo "the static build needs the shared library"; exit 1; fi
 

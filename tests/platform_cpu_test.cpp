@@ -39,7 +39,7 @@ TEST(SimdLevelTest, TheVariableAsksForALevelAndFallsBackWithANote) {
                                     << platform::SimdLevelName(c.best));
     const platform::SimdChoice choice = platform::ChooseSimdLevel(c.request, c.best);
     EXPECT_EQ(choice.level, c.level);
-    EXPECT_EQ(choice.note, c.note ? c.note : "");
+    EXPECT_STREQ(choice.note, c.note ? c.note : "");
   }
 }
 
