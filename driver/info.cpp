@@ -126,12 +126,11 @@ int DescribeFile(const std::string& name) {
   }
   const int h = standardInput ? OpenStandardStream(0, platform::kFileRead)
                               : platform::BufferedOpen(name.c_str(), platform::kFileRead);
-  if (h <= 0 || h > 0xFFFF) {
+  if (h <= 0) {
     Warn("cannot open '" + name + "': " + std::strerror(platform::LastFileError()));
-    if (h > 0) platform::BufferedClose(h);
     return 1;
   }
-  const uint16_t handle = static_cast<uint16_t>(h);
+  const int handle = h;
   // The look-ahead is filled until full or until the source ends, whatever
   // each read of a pipe delivers, so that a pipe is described as the same
   // bytes in a file are.

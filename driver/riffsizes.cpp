@@ -14,7 +14,7 @@ uint32_t Le32(const unsigned char* b) {
   return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
 }
 
-bool ReadAt(uint16_t handle, int64_t at, unsigned char* buffer, uint16_t count) {
+bool ReadAt(int handle, int64_t at, unsigned char* buffer, uint16_t count) {
   return mmioSeek(handle, at, SEEK_SET) == at && mmioRead(handle, buffer, count) == count;
 }
 
@@ -29,7 +29,7 @@ constexpr int kMostChunks = 256;
 
 }  // namespace
 
-SizeTrouble FindSizeTrouble(uint16_t handle, int64_t length) {
+SizeTrouble FindSizeTrouble(int handle, int64_t length) {
   SizeTrouble trouble;
   unsigned char head[12];
   if (!ReadAt(handle, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
@@ -74,11 +74,8 @@ SizeTrouble FindSizeTrouble(const std::string& name) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   const int h = platform::BufferedOpen(name.c_str(), platform::kFileRead);
-  if (h <= 0 || h > 0xFFFF) {
-    if (h > 0) platform::BufferedClose(h);
-    return {};
-  }
-  SizeTrouble trouble = FindSizeTrouble(static_cast<uint16_t>(h), st.st_size);
+  if (h <= 0) return {};
+  SizeTrouble trouble = FindSizeTrouble(h, st.st_size);
   platform::BufferedClose(h);
   return trouble;
 }

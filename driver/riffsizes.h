@@ -14,6 +14,6 @@ struct SizeTrouble {
 
 // Reads the file at handle from its start (the position is left anywhere):
 // what its sizes say that its length (in bytes) cannot hold.
-SizeTrouble FindSizeTrouble(uint16_t handle, int64_t length);
+SizeTrouble FindSizeTrouble(int handle, int64_t length);
 // The same for a file by name; nothing for one that is no regular file.
 SizeTrouble FindSizeTrouble(const std::string& name);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "driver/modetables.h"
 #include "driver/report.h"
 #include "platform/path.h"
 
@@ -30,57 +29,6 @@ const OperationInfo kOperations[8] = {
     {"Decimate 44.100 kHz Source to 11.025 kHz", "cdout723.bin", "utf3.vce", "wav"},
 };
 
-const char* const UsageText[31] = {
-    "\nUsage <Destination File> <Source File> -<Option> -<Options>\n\n",
-    "Example command lines:\n",
-    "-sxxx.xxx -r -w decompresses a test file (*.bin) to a UTF3.WAV file.\n",
-    "-sxxx.xxx -b -r -w decompresses a REZ file to a UTF3.WAV file.\n",
-    "-sxxx.xxx -c -r -u compresses a test file (*.spd) to a REZ RIFF UTF3.DAT.\n",
-    "-sXXX.XXX -v -r -w converts a 11.025 kHz WAV file to a 7.2 kHz UTF3.WAV file.\n",
-    "\nThis program supports a WAV file compression to a REZ RIFF file by using\n",
-    "the two following commands.\n",
-    "-sXXX.XXX -v converts a 11.025 kHz WAV file to a 7.2 kHz UTF3.VCE file.\n",
-    "-sutf3.vce -c -r -u compresses a binary UTF3.VCE to a REZ RIFF UTF3.DAT.\n\n",
-    "-c          Compress, default is decompress\n",
-    "-t or -t0   Generate Test Pattern 0\n",
-    "-t1         Generate Test Pattern 1\n",
-    "-2          2 Bits per Sample\n",
-    "-3          3 Bits per Sample, default\n",
-    "-4          4 Bits per Sample\n",
-    "-i1         Interpolate to 14.4 kHz, default is no interpolation\n",
-    "-i2         Interpolate to 21.1 kHz\n",
-    "-i3/-i4     Interpolate to 11.025 kHz/22.050\n",
-    "-dXXX.XXX   Destination file declaration\n",
-    "-sXXX.XXX   Source file declaration\n",
-    "-w          Decompressed data converted to Sound Blaster format\n",
-    "-r          RIFF destination file\n",
-    "-b          Source data bytes in a word reversed\n",
-    "-u          Destination data bytes in a word reversed\n",
-    "-q          Change a byte to a word for compress and decimate only\n",
-    "-v or v0    Decimate from 11.025 kHz to 7.2 kHz\n",
-    "-v1         Decimate from 22.050 kHz to 7.2 kHz\n",
-    "-v2         Decimate from 22.050 kHz to 11.025 kHz\n",
-    "-v3         Decimate from 44.100 kHz to 11.025 kHz\n",
-    "-z          Override sample rate setting for a RIFF file\n",
-};
-
-// The long options, as --help lists them.
-const char* const LongOptionsText[] = {
-    "\nLong options, and the standard streams:\n",
-    "--help, -h    Print this text and exit\n",
-    "--version     Print the version banner and exit\n",
-    "--info FILE.. Show how each file looks to this program; writes nothing\n",
-    "--quiet       Leave out the banner, the settings report and the timing line\n",
-    "--any-source  With -c: compress any recording (WAV of any kind, FLAC, Ogg...;\n",
-    "              any rate, any channels), mixed to mono and resampled to 7.2 kHz\n",
-    "-s- / -d-     Read standard input / write standard output\n",
-    "\nThe first bare name is the destination, a second one the source.\n",
-    "Warnings and explanations go to standard error.\n",
-};
-
-// The decimal number at the start of text, as a C conversion reads it
-// (leading blanks, an optional sign, digits up to the first other character;
-// 0 when there are none), kept to its low 16 bits.
 struct RateText {
   uint16_t value = 0;
   bool digits = false;   // any digit was read
@@ -240,8 +188,6 @@ bool AsksForHelp(const std::string& arg) {
   return a == "--help" || a == "-h" || a == "-help" || a == "-?";
 }
 
-const char* YesNo(int16_t flag) { return flag ? "Yes" : "No"; }
-
 }  // namespace
 
 bool IsDecimation(int16_t operation) {
@@ -346,43 +292,4 @@ CommandLine ParseCommandLine(int count, const char* const* arguments) {
   return result;
 }
 
-int Usage(std::FILE* stream) {
-  for (const char* line : UsageText) std::fputs(line, stream);
-  return 1;
-}
-
-void PrintLongOptions(std::FILE* stream) {
-  for (const char* line : LongOptionsText) std::fputs(line, stream);
-}
-
-void PrintReport(const Settings& s, const SourceFacts& facts) {
-  std::FILE* out = Console();
-  const int16_t op = s.CompressionOperation;
-  const char* riff = " (Riff file format)";
-  std::fprintf(out, "\n");
-  if (!IsDecimation(op)) std::fprintf(out, "Bits Per Sample: %d\n", CodeBits(s, facts));
-  if (s.SampleRate != 0) std::fprintf(out, "Sample Rate: %u\n", s.SampleRate);
-  std::fprintf(out, "Operation: %s\n", kOperations[op].name);
-  if (!IsTestPattern(op)) std::fprintf(out, "Source file: %s%s\n", s.SourceName.c_str(), facts.riff ? riff : "");
-  std::fprintf(out, "Destination file: %s%s\n", s.DestinationName.c_str(), (s.RIFFFlag & kRiffDestination) ? riff : "");
-  if (op != kOpCompress) {
-    char StrBuf[40];
-    if (s.InterpFlag != 0) {
-      std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[s.InterpFlag]);
-      std::fprintf(out, "Interpolation: %s\n", StrBuf);
-    } else {
-      std::fprintf(out, "Interpolation: %s\n", "No");
-    }
-    std::fprintf(out, "SB Conversion: %s\n", YesNo(s.SBFlag));
-    if (IsDecimation(op)) {
-      std::snprintf(StrBuf, sizeof StrBuf, "%u", InterpSampleRate[op - 1]);
-      std::fprintf(out, "Decimation: %s\n", StrBuf);
-    } else {
-      std::fprintf(out, "Decimation: %s\n", "No");
-    }
-  }
-  if (!IsTestPattern(op)) std::fprintf(out, "Unmake SB Conversion: %s\n", YesNo(facts.unsignedBytes));
-  if (op == kOpCompress || IsDecimation(op)) std::fprintf(out, "Change Byte to a Word: %s\n", YesNo(s.BytetoWordFlag));
-  std::fprintf(out, "Source Byte in a Word Reversal: %s\n", YesNo(s.SourceByteRevFlag));
-  std::fprintf(out, "Destination Byte in a Word Reversal: %s\n", YesNo(s.DestinationByteRevFlag));
-}
+const char* ReportedOperationName(int16_t operation) { return kOperations[operation].name; }

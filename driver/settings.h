@@ -113,10 +113,13 @@ struct CommandLine {
 // line; the classic options pass them over.
 CommandLine ParseCommandLine(int count, const char* const* arguments);
 
-// Prints the help text on stream; returns 1.
+// The operation's name as the settings report prints it.
+const char* ReportedOperationName(int16_t operation);
+
+// Prints the help text on stream; returns 1 (driver/helptext.cpp).
 int Usage(std::FILE* stream);
 // The long options, as --help lists them after the help text.
 void PrintLongOptions(std::FILE* stream);
 // Prints the settings report, with what the source check found, on the
-// console.
+// console (driver/settingsreport.cpp).
 void PrintReport(const Settings& settings, const SourceFacts& facts);

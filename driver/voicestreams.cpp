@@ -43,7 +43,7 @@ VoiceSource::~VoiceSource() {
 }
 
 uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string name) {
-  const uint16_t status = VF_AttachVoice(&voice_, static_cast<uint16_t>(handle), RIF_OPEN_READ);
+  const uint16_t status = VF_AttachVoice(&voice_, handle, RIF_OPEN_READ);
   open_ = status == RIF_OK;
   standardInput_ = standardInput;
   name_ = std::move(name);
@@ -112,8 +112,8 @@ int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) 
   uint16_t status = RIF_ERR_OPEN;
   if (!standardOutput_) {
     status = VF_OpenVoice(&voice_, name_.c_str(), 0, kCreate);
-  } else if (const int handle = OpenStandardStream(1, platform::kFileReadWrite); handle > 0 && handle <= 0xFFFF) {
-    status = VF_AttachVoice(&voice_, static_cast<uint16_t>(handle), kCreate);
+  } else if (const int handle = OpenStandardStream(1, platform::kFileReadWrite); handle > 0) {
+    status = VF_AttachVoice(&voice_, handle, kCreate);
   }
   if (status != RIF_OK) {
     return ReportError(site::kDestinationVoiceOpen, status, VoiceReason(status, platform::LastFileError()));

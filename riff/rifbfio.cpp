@@ -4,7 +4,7 @@
 
 #include "platform/bufferedfile.h"
 
-uint16_t mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*reserved*/) {
+int mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*reserved*/) {
   // The name goes to the file layer as it stands: no copy, so no length
   // limit but the system's, and no character of it is special here.
   if (name == nullptr) {
@@ -32,23 +32,17 @@ uint16_t mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*r
   }
 
   const int fd = platform::BufferedOpen(name, fileFlags);
-  if (fd <= 0) return 0;
-  if (fd > 0xFFFF) {
-    // A descriptor the 16-bit handle cannot carry would be lost to the caller.
-    platform::BufferedClose(fd);
-    return 0;
-  }
-  return static_cast<uint16_t>(fd);
+  return fd > 0 ? fd : 0;
 }
 
-uint16_t mmioClose(uint16_t handle, uint16_t flags) {
+uint16_t mmioClose(int handle, uint16_t flags) {
   if (flags & 1) return RIF_ERR_UNSUPPORTED;
   // Handle 0 is "no file"; passing it on would close standard input.
   if (handle == 0) return RIF_ERR_WRITE;
   return platform::BufferedClose(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
 }
 
-int32_t mmioRead(uint16_t handle, void* buffer, uint16_t count) {
+int32_t mmioRead(int handle, void* buffer, uint16_t count) {
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   // A read may deliver less than asked without being at the end (a signal, a
   // pipe); only 0 or an error stops the transfer early.
@@ -63,14 +57,14 @@ int32_t mmioRead(uint16_t handle, void* buffer, uint16_t count) {
   return done;
 }
 
-int32_t mmioWrite(uint16_t handle, const void* buffer, uint16_t count) {
+int32_t mmioWrite(int handle, const void* buffer, uint16_t count) {
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   if (count == 0) return 0;
   const int64_t n = platform::BufferedWrite(handle, buffer, count);
   return n < 0 ? -1 : static_cast<int32_t>(n);
 }
 
-int64_t mmioSeek(uint16_t handle, int64_t offset, int whence) {
+int64_t mmioSeek(int handle, int64_t offset, int whence) {
   if (handle == 0) return -1;
   platform::Whence w;
   switch (whence) {
@@ -82,7 +76,7 @@ int64_t mmioSeek(uint16_t handle, int64_t offset, int whence) {
   return platform::BufferedSeek(handle, offset, w);
 }
 
-uint16_t mmioFlush(uint16_t handle, uint16_t /*flags*/) {
+uint16_t mmioFlush(int handle, uint16_t /*flags*/) {
   if (handle == 0) return RIF_ERR_BADPARAM;
   return platform::BufferedFlush(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
 }

@@ -21,7 +21,7 @@ constexpr int64_t kStreamLength = INT64_MAX / 4;
 
 }  // namespace
 
-uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind) {
+uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind) {
   if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
   if (kind != RIF_CREATE_CHUNK && kind != RIF_CREATE_RIFF && kind != RIF_CREATE_LIST) return RIF_ERR_BADPARAM;
   if (kind == RIF_CREATE_CHUNK) {
@@ -50,7 +50,7 @@ uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind) {
   return RIF_OK;
 }
 
-uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t /*flags*/) {
+uint16_t mmioAscend(int handle, SubchunkHead* chunk, uint16_t /*flags*/) {
   if (handle == 0 || chunk == nullptr || chunk->OffsetToData == 0) return RIF_ERR_BADPARAM;
   const int64_t start = chunk->OffsetToData;
 
@@ -80,77 +80,90 @@ uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t /*flags*/) {
   return RIF_OK;
 }
 
-uint16_t mmioDescend(uint16_t handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode) {
+namespace {
+
+// Fills in the record of a chunk found, whose data (a form's type included)
+// starts at dataStart; the record's 32-bit offset must hold it.
+uint16_t Describe(SubchunkHead* chunk, uint32_t id, uint32_t size, uint32_t type, int64_t dataStart) {
+  if (dataStart > rif::kMaxField) return RIF_ERR_NOTFOUND;
+  chunk->Id = id;
+  chunk->Size = size;
+  chunk->FormList = type;
+  chunk->OffsetToData = static_cast<uint32_t>(dataStart);
+  chunk->Flags = 0;
+  return RIF_OK;
+}
+
+// RIF_DESCEND_NEXT: the chunk whose header starts at start, the position.
+uint16_t ReadNextHeader(int handle, SubchunkHead* chunk, int64_t start, int64_t fileLength) {
+  unsigned char header[12];
+  if (mmioRead(handle, header, 8) != 8) return RIF_ERR_NOTFOUND;
+  const uint32_t id = rif::Get32(header);
+  const uint32_t size = rif::Get32(header + 4);
+  if (UnusableSize(id, size) || size > fileLength) return RIF_ERR_NOTFOUND;
+  uint32_t type = 0;
+  if (IsForm(id)) {
+    if (mmioRead(handle, header + 8, 4) != 4) return RIF_ERR_NOTFOUND;
+    type = rif::Get32(header + 8);
+  }
+  return Describe(chunk, id, size, type, start + 8);
+}
+
+// RIF_FIND_CHUNK, RIF_FIND_RIFF, RIF_FIND_LIST: the first wanted chunk
+// whose header ends at or behind start, walking the headers from start, or
+// from the first sub-chunk of parent.
+uint16_t SearchHeaders(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode, int64_t start,
+                       int64_t fileLength) {
+  int64_t headerAt = start;
+  int64_t limit = 0x7FFFFFFF;
+  if (parent != nullptr) {
+    headerAt = static_cast<int64_t>(parent->OffsetToData) + 4;
+    if (mmioSeek(handle, headerAt, SEEK_SET) != headerAt) return RIF_ERR_SEEK;
+    limit = static_cast<int64_t>(parent->OffsetToData) + parent->Size;
+  }
+  // A form is searched by its type, which its header carries.
+  const uint16_t headerBytes = mode == RIF_FIND_CHUNK ? 8 : 12;
+  const int64_t typeBytes = headerBytes - 8;
+  const uint32_t wantedForm = mode == RIF_FIND_RIFF ? rif::kRiff : rif::kList;
+
+  // Each pass moves on by the 8 header bytes plus the chunk's data, so the
+  // walk ends after at most fileLength / 8 headers whatever the sizes claim.
+  unsigned char header[12];
+  for (;;) {
+    if (mmioRead(handle, header, headerBytes) != headerBytes) return RIF_ERR_NOTFOUND;
+    const uint32_t id = rif::Get32(header);
+    const uint32_t size = rif::Get32(header + 4);
+    const uint32_t type = mode == RIF_FIND_CHUNK ? 0 : rif::Get32(header + 8);
+    if (UnusableSize(id, size) || size >= fileLength) return RIF_ERR_NOTFOUND;
+
+    const int64_t afterHeader = headerAt + headerBytes;
+    if (afterHeader >= start) {
+      const bool match = mode == RIF_FIND_CHUNK ? id == chunk->Id : (id == wantedForm && type == chunk->Id);
+      if (match) return Describe(chunk, id, size, type, afterHeader - typeBytes);
+    }
+
+    const int64_t next = afterHeader + size + (size & 1) - typeBytes;
+    // A header that would start at or past the end could not be read whole.
+    if (next >= limit || next + 8 > fileLength) return RIF_ERR_NOTFOUND;
+    if (mmioSeek(handle, next, SEEK_SET) != next) return RIF_ERR_NOTFOUND;
+    headerAt = next;
+  }
+}
+
+}  // namespace
+
+uint16_t mmioDescend(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode) {
   if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
   if (parent != nullptr && !IsForm(parent->Id)) return RIF_ERR_BADPARAM;
   if (mode > RIF_FIND_LIST) return RIF_ERR_BADPARAM;
   if (mode != RIF_DESCEND_NEXT && chunk->Id == 0) return RIF_ERR_BADPARAM;
 
-  const int64_t P = mmioSeek(handle, 0, SEEK_CUR);
-  if (P < 0) return RIF_ERR_SEEK;
-  int64_t L = mmioSeek(handle, 0, SEEK_END);
-  if (L < 0 && platform::LastFileError() == ESPIPE) L = kStreamLength;
-  if (L < 0 || mmioSeek(handle, P, SEEK_SET) != P) return RIF_ERR_SEEK;
+  const int64_t start = mmioSeek(handle, 0, SEEK_CUR);
+  if (start < 0) return RIF_ERR_SEEK;
+  int64_t fileLength = mmioSeek(handle, 0, SEEK_END);
+  if (fileLength < 0 && platform::LastFileError() == ESPIPE) fileLength = kStreamLength;
+  if (fileLength < 0 || mmioSeek(handle, start, SEEK_SET) != start) return RIF_ERR_SEEK;
 
-  unsigned char header[12];
-
-  if (mode == RIF_DESCEND_NEXT) {
-    if (mmioRead(handle, header, 8) != 8) return RIF_ERR_NOTFOUND;
-    const uint32_t id = rif::Get32(header);
-    const uint32_t size = rif::Get32(header + 4);
-    if (UnusableSize(id, size) || size > L) return RIF_ERR_NOTFOUND;
-    uint32_t type = 0;
-    if (IsForm(id)) {
-      if (mmioRead(handle, header + 8, 4) != 4) return RIF_ERR_NOTFOUND;
-      type = rif::Get32(header + 8);
-    }
-    if (P + 8 > rif::kMaxField) return RIF_ERR_NOTFOUND;
-    chunk->Id = id;
-    chunk->Size = size;
-    chunk->FormList = type;
-    chunk->OffsetToData = static_cast<uint32_t>(P + 8);
-    chunk->Flags = 0;
-    return RIF_OK;
-  }
-
-  int64_t pos = P;
-  int64_t limit = 0x7FFFFFFF;
-  if (parent != nullptr) {
-    pos = static_cast<int64_t>(parent->OffsetToData) + 4;
-    if (mmioSeek(handle, pos, SEEK_SET) != pos) return RIF_ERR_SEEK;
-    limit = static_cast<int64_t>(parent->OffsetToData) + parent->Size;
-  }
-  const uint16_t H = mode == RIF_FIND_CHUNK ? 8 : 12;
-  const int64_t X = H - 8;
-  const uint32_t wantedForm = mode == RIF_FIND_RIFF ? rif::kRiff : rif::kList;
-
-  // Each pass moves on by the 8 header bytes plus the chunk's data, so the
-  // walk ends after at most L / 8 headers whatever the sizes claim.
-  for (;;) {
-    if (mmioRead(handle, header, H) != H) return RIF_ERR_NOTFOUND;
-    const uint32_t id = rif::Get32(header);
-    const uint32_t size = rif::Get32(header + 4);
-    const uint32_t type = mode == RIF_FIND_CHUNK ? 0 : rif::Get32(header + 8);
-    if (UnusableSize(id, size) || size >= L) return RIF_ERR_NOTFOUND;
-
-    const int64_t Q = pos + H;
-    if (Q >= P) {
-      const bool match = mode == RIF_FIND_CHUNK ? id == chunk->Id : (id == wantedForm && type == chunk->Id);
-      if (match) {
-        if (Q - X > rif::kMaxField) return RIF_ERR_NOTFOUND;
-        chunk->Id = id;
-        chunk->Size = size;
-        chunk->FormList = type;
-        chunk->OffsetToData = static_cast<uint32_t>(Q - X);
-        chunk->Flags = 0;
-        return RIF_OK;
-      }
-    }
-
-    const int64_t next = Q + size + (size & 1) - X;
-    // A header that would start at or past the end could not be read whole.
-    if (next >= limit || next + 8 > L) return RIF_ERR_NOTFOUND;
-    if (mmioSeek(handle, next, SEEK_SET) != next) return RIF_ERR_NOTFOUND;
-    pos = next;
-  }
+  if (mode == RIF_DESCEND_NEXT) return ReadNextHeader(handle, chunk, start, fileLength);
+  return SearchHeaders(handle, chunk, parent, mode, start, fileLength);
 }

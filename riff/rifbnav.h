@@ -5,6 +5,6 @@
 
 #include "riff/rifdefs.h"
 
-uint16_t mmioCreateChunk(uint16_t handle, SubchunkHead* chunk, uint16_t kind);
-uint16_t mmioAscend(uint16_t handle, SubchunkHead* chunk, uint16_t flags);
-uint16_t mmioDescend(uint16_t handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode);
+uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind);
+uint16_t mmioAscend(int handle, SubchunkHead* chunk, uint16_t flags);
+uint16_t mmioDescend(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode);

@@ -80,7 +80,7 @@ struct VoiceFile {
   SubchunkHead Riff;        // the "RIFF" chunk of form "WAVE"
   SubchunkHead Format;      // the "fmt " chunk
   SubchunkHead Data;        // the "data" chunk
-  uint16_t Handle;          // open file; 0 until the first successful open
+  int Handle;               // open file; 0 until the first successful open
   uint16_t FormatCategory;  // RIF_CATEGORY_PCM or RIF_CATEGORY_ADPCM
   uint16_t Channels;
   uint32_t SampleRate;

@@ -19,7 +19,7 @@ constexpr uint16_t kCompressedPayload = 59;
 constexpr uint16_t kCommonFields = 14;  // category up to block alignment
 
 uint16_t CreateHeader(VoiceFile* voice) {
-  const uint16_t h = voice->Handle;
+  const int h = voice->Handle;
   voice->Riff = SubchunkHead{};
   voice->Format = SubchunkHead{};
   voice->Data = SubchunkHead{};
@@ -61,7 +61,7 @@ uint16_t CreateHeader(VoiceFile* voice) {
 }
 
 uint16_t ReadHeader(VoiceFile* voice) {
-  const uint16_t h = voice->Handle;
+  const int h = voice->Handle;
   voice->Riff.Id = mmioStringToFOURCC("wave", RIF_TOUPPER);
   if (uint16_t s = mmioDescend(h, &voice->Riff, nullptr, RIF_FIND_RIFF); s != RIF_OK) return s;
 
@@ -106,12 +106,12 @@ bool ReadsDataChunk(const VoiceFile* voice) {
 
 uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uint16_t flags) {
   if (voice == nullptr || name == nullptr) return RIF_ERR_BADPARAM;
-  const uint16_t h = mmioOpen(name, nullptr, flags, reserved);
+  const int h = mmioOpen(name, nullptr, flags, reserved);
   if (h == 0) return RIF_ERR_OPEN;
   return VF_AttachVoice(voice, h, flags);
 }
 
-uint16_t VF_AttachVoice(VoiceFile* voice, uint16_t h, uint16_t flags) {
+uint16_t VF_AttachVoice(VoiceFile* voice, int h, uint16_t flags) {
   if (h == 0) return RIF_ERR_BADPARAM;
   if (voice == nullptr) {
     mmioClose(h, 0);

@@ -11,7 +11,7 @@ uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uin
 // VF_OpenVoice. From then on the voice file owns the handle: VF_CloseVoice
 // closes it, and so does a failed attach. A source that cannot seek (a pipe)
 // is read from the handle's buffer, as long as its header lies within it.
-uint16_t VF_AttachVoice(VoiceFile* voice, uint16_t handle, uint16_t flags);
+uint16_t VF_AttachVoice(VoiceFile* voice, int handle, uint16_t flags);
 uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count);
 uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count);
 uint16_t VF_CloseVoice(VoiceFile* voice);

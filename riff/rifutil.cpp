@@ -64,7 +64,7 @@ int LookForRiffWave(int handle) {
 }
 
 uint16_t IsRIFFile(const char* name) {
-  const uint16_t h = mmioOpen(name, nullptr, RIF_OPEN_READ, 0);
+  const int h = mmioOpen(name, nullptr, RIF_OPEN_READ, 0);
   if (h == 0) return 0;
   const bool found = LookForRiffWave(h) == 1;
   const bool closed = mmioClose(h, 0) == RIF_OK;

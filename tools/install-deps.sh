@@ -6,7 +6,8 @@
 #   tools/install-deps.sh         to build: cmake, make, g++, pkg-config,
 #                                 libsndfile and libsoxr (read and resample
 #                                 any recording), pybind11 and the Python
-#                                 headers (the Python module)
+#                                 headers (the Python module), CLI11 and
+#                                 nlohmann-json (rezenc and rezdec)
 #   tools/install-deps.sh test    and to run the whole test suite: GoogleTest,
 #                                 Google Benchmark (compiled, not run), sox,
 #                                 numpy and matplotlib (the preview page),
@@ -38,6 +39,8 @@ file_or /usr/include/sndfile.h libsndfile1-dev
 file_or /usr/include/soxr.h libsoxr-dev
 file_or /usr/bin/python3 python3
 file_or /usr/include/pybind11/pybind11.h pybind11-dev
+file_or /usr/include/CLI/CLI.hpp libcli11-dev
+file_or /usr/include/nlohmann/json.hpp nlohmann-json3-dev
 /usr/bin/python3 -c 'import sysconfig, os, sys; sys.exit(not os.path.exists(sysconfig.get_paths()["include"] + "/Python.h"))' \
   >/dev/null 2>&1 || packages+=(python3-dev)
 if [ "$want" = test ]; then
@@ -45,6 +48,8 @@ if [ "$want" = test ]; then
   file_or /usr/include/gmock/gmock.h libgmock-dev
   file_or /usr/include/benchmark/benchmark.h libbenchmark-dev
   command_or sox sox
+  # The front ends' tests: a file-size limit stands in for a full disk.
+  command_or prlimit util-linux
   python_or numpy python3-numpy
   python_or matplotlib python3-matplotlib
   python_or PIL python3-pil
