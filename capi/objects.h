@@ -20,11 +20,13 @@ enum ObjectKind : uint32_t {
 
 struct vctool_encoder {
   uint32_t kind;
+  bool ownMemory;  // made by create, so destroy frees it; init's memory is the caller's
   EncoderStream stream;
 };
 
 struct vctool_decoder {
   uint32_t kind;
+  bool ownMemory;
   DecoderStream stream;
   bool silenceEnabled;
   vctool_silence_fn silenceCallback;
@@ -33,5 +35,6 @@ struct vctool_decoder {
 
 struct vctool_converter {
   uint32_t kind;
+  bool ownMemory;
   ConverterStream stream;
 };

@@ -57,16 +57,39 @@ const char* vctool_simd_note(void) { return platform::SimdLevelNote(); }
 
 namespace {
 
-// Every object's memory comes from here and goes back here: the C library's
-// allocator, so that the library needs nothing of the C++ runtime.
+// An object in memory of its own (create) or in the caller's (init): the
+// C library's allocator or none, so that the library needs nothing of the
+// C++ runtime. Only an object of its own is freed by destroy.
 template <typename Object>
-Object* NewObject() {
+Object* Place(void* memory, bool own) {
   static_assert(std::is_trivially_destructible_v<Object>);
-  void* memory = std::malloc(sizeof(Object));
-  return memory != nullptr ? ::new (memory) Object : nullptr;
+  auto* object = ::new (memory) Object;
+  object->ownMemory = own;
+  return object;
 }
 
-void FreeObject(void* object) { std::free(object); }
+template <typename Object>
+Object* NewObject() {
+  void* memory = std::malloc(sizeof(Object));
+  return memory != nullptr ? Place<Object>(memory, true) : nullptr;
+}
+
+// Memory the caller gives for an object: enough of it, aligned for it.
+template <typename Object>
+vctool_status CallersMemory(void* memory, size_t size, Object** object) {
+  if (memory == nullptr || object == nullptr) return VCTOOL_ERROR_NULL;
+  *object = nullptr;
+  if (size < sizeof(Object) || reinterpret_cast<uintptr_t>(memory) % alignof(Object) != 0) {
+    return VCTOOL_ERROR_NO_MEMORY;
+  }
+  return VCTOOL_OK;
+}
+
+template <typename Object>
+void FreeObject(Object* object) {
+  object->kind = 0;
+  if (object->ownMemory) std::free(object);
+}
 
 // Whether a handle given to a call is one of the kind the call takes.
 template <typename Object>
@@ -95,22 +118,39 @@ vctool_status Room(size_t count, size_t* room) {
 
 // ---- Encoder ----------------------------------------------------------------
 
+namespace {
+
+void StartEncoder(vctool_encoder& e, int bits) {
+  e.kind = kEncoderKind;
+  StartEncoderStream(e.stream, static_cast<unsigned>(bits));
+}
+
+}  // namespace
+
+size_t vctool_encoder_get_size(void) { return sizeof(vctool_encoder); }
+
+vctool_status vctool_encoder_init(void* memory, size_t size, int bits_per_sample, vctool_encoder** encoder) {
+  if (const vctool_status s = CallersMemory(memory, size, encoder); s != VCTOOL_OK) return s;
+  if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
+  vctool_encoder* e = Place<vctool_encoder>(memory, false);
+  StartEncoder(*e, bits_per_sample);
+  *encoder = e;
+  return VCTOOL_OK;
+}
+
 vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encoder) {
   if (encoder == nullptr) return VCTOOL_ERROR_NULL;
   *encoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
   auto* e = NewObject<vctool_encoder>();
   if (e == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  e->kind = kEncoderKind;
-  StartEncoderStream(e->stream, static_cast<unsigned>(bits_per_sample));
+  StartEncoder(*e, bits_per_sample);
   *encoder = e;
   return VCTOOL_OK;
 }
 
 void vctool_encoder_destroy(vctool_encoder* encoder) {
-  if (!Is(encoder, kEncoderKind)) return;
-  encoder->kind = 0;
-  FreeObject(encoder);
+  if (Is(encoder, kEncoderKind)) FreeObject(encoder);
 }
 
 vctool_status vctool_encoder_reset(vctool_encoder* encoder) {
@@ -164,25 +204,42 @@ void FreshDecoder(vctool_decoder& d, unsigned bits) {
 
 }  // namespace
 
+namespace {
+
+void StartDecoder(vctool_decoder& d, int bits) {
+  d.kind = kDecoderKind;
+  d.silenceEnabled = false;
+  d.silenceCallback = nullptr;
+  d.silenceUserData = nullptr;
+  FreshDecoder(d, static_cast<unsigned>(bits));
+}
+
+}  // namespace
+
+size_t vctool_decoder_get_size(void) { return sizeof(vctool_decoder); }
+
+vctool_status vctool_decoder_init(void* memory, size_t size, int bits_per_sample, vctool_decoder** decoder) {
+  if (const vctool_status s = CallersMemory(memory, size, decoder); s != VCTOOL_OK) return s;
+  if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
+  vctool_decoder* d = Place<vctool_decoder>(memory, false);
+  StartDecoder(*d, bits_per_sample);
+  *decoder = d;
+  return VCTOOL_OK;
+}
+
 vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decoder) {
   if (decoder == nullptr) return VCTOOL_ERROR_NULL;
   *decoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
   auto* d = NewObject<vctool_decoder>();
   if (d == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  d->kind = kDecoderKind;
-  d->silenceEnabled = false;
-  d->silenceCallback = nullptr;
-  d->silenceUserData = nullptr;
-  FreshDecoder(*d, static_cast<unsigned>(bits_per_sample));
+  StartDecoder(*d, bits_per_sample);
   *decoder = d;
   return VCTOOL_OK;
 }
 
 void vctool_decoder_destroy(vctool_decoder* decoder) {
-  if (!Is(decoder, kDecoderKind)) return;
-  decoder->kind = 0;
-  FreeObject(decoder);
+  if (Is(decoder, kDecoderKind)) FreeObject(decoder);
 }
 
 vctool_status vctool_decoder_recognise_silence(vctool_decoder* decoder, int enable, vctool_silence_fn callback,
@@ -226,27 +283,50 @@ vctool_status vctool_decoder_output_room(const vctool_decoder* decoder, size_t w
 
 static_assert(kConversionCount == VCTOOL_44100_TO_11025 + 1, "one conversion of the table per vctool_conversion");
 
-vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filters filters,
-                                      vctool_converter** converter) {
-  if (converter == nullptr) return VCTOOL_ERROR_NULL;
-  *converter = nullptr;
+namespace {
+
+vctool_status CheckConversion(vctool_conversion conversion, vctool_filters filters) {
   if (static_cast<int>(conversion) < 0 || static_cast<int>(conversion) >= kConversionCount) {
     return VCTOOL_ERROR_CONVERSION;
   }
   if (filters != VCTOOL_FILTERS_LONG && filters != VCTOOL_FILTERS_SHORT) return VCTOOL_ERROR_FILTERS;
+  return VCTOOL_OK;
+}
+
+void StartConverter(vctool_converter& c, vctool_conversion conversion, vctool_filters filters) {
+  c.kind = kConverterKind;
+  StartConverterStream(c.stream, kConversions[conversion],
+                       filters == VCTOOL_FILTERS_LONG ? FilterVariant::kLong : FilterVariant::kShort);
+}
+
+}  // namespace
+
+size_t vctool_converter_get_size(void) { return sizeof(vctool_converter); }
+
+vctool_status vctool_converter_init(void* memory, size_t size, vctool_conversion conversion, vctool_filters filters,
+                                    vctool_converter** converter) {
+  if (const vctool_status s = CallersMemory(memory, size, converter); s != VCTOOL_OK) return s;
+  if (const vctool_status s = CheckConversion(conversion, filters); s != VCTOOL_OK) return s;
+  vctool_converter* c = Place<vctool_converter>(memory, false);
+  StartConverter(*c, conversion, filters);
+  *converter = c;
+  return VCTOOL_OK;
+}
+
+vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filters filters,
+                                      vctool_converter** converter) {
+  if (converter == nullptr) return VCTOOL_ERROR_NULL;
+  *converter = nullptr;
+  if (const vctool_status s = CheckConversion(conversion, filters); s != VCTOOL_OK) return s;
   auto* c = NewObject<vctool_converter>();
   if (c == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  c->kind = kConverterKind;
-  StartConverterStream(c->stream, kConversions[conversion],
-                       filters == VCTOOL_FILTERS_LONG ? FilterVariant::kLong : FilterVariant::kShort);
+  StartConverter(*c, conversion, filters);
   *converter = c;
   return VCTOOL_OK;
 }
 
 void vctool_converter_destroy(vctool_converter* converter) {
-  if (!Is(converter, kConverterKind)) return;
-  converter->kind = 0;
-  FreeObject(converter);
+  if (Is(converter, kConverterKind)) FreeObject(converter);
 }
 
 vctool_status vctool_converter_reset(vctool_converter* converter) {

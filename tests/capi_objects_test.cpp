@@ -2,6 +2,7 @@
 // output room it promises, silence records with the caller's data.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -161,6 +162,71 @@ TEST(Errors, RoomThatNoBufferHoldsIsTooLarge) {
     ASSERT_EQ(vctool_converter_output_room(c, n + 1, &room), VCTOOL_OK);
     EXPECT_EQ(room, 49 * (n >> 5) + 2);
     vctool_converter_destroy(c);
+  }
+}
+
+// Objects in the caller's memory: the same streams as created ones, memory
+// too small or misaligned refused, and destroy never frees it.
+TEST(Memory, ObjectsInTheCallersMemoryRunAsCreatedOnes) {
+  const std::vector<int16_t> x = Noise(3000, 11);
+  // Memory as malloc aligns it, from a vector of the most aligned type.
+  auto memoryFor = [](size_t size) { return std::vector<std::max_align_t>(size / sizeof(std::max_align_t) + 1); };
+
+  vctool_encoder* made = nullptr;
+  ASSERT_EQ(vctool_encoder_create(4, &made), VCTOOL_OK);
+  std::vector<std::max_align_t> m = memoryFor(vctool_encoder_get_size());
+  vctool_encoder* e = nullptr;
+  EXPECT_EQ(vctool_encoder_init(m.data(), vctool_encoder_get_size() - 1, 4, &e), VCTOOL_ERROR_NO_MEMORY);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(vctool_encoder_init(reinterpret_cast<char*>(m.data()) + 1, vctool_encoder_get_size(), 4, &e),
+            VCTOOL_ERROR_NO_MEMORY);
+  EXPECT_EQ(vctool_encoder_init(nullptr, 4096, 4, &e), VCTOOL_ERROR_NULL);
+  EXPECT_EQ(vctool_encoder_init(m.data(), vctool_encoder_get_size(), 5, &e), VCTOOL_ERROR_BITS);
+  ASSERT_EQ(vctool_encoder_init(m.data(), vctool_encoder_get_size(), 4, &e), VCTOOL_OK);
+  std::vector<uint16_t> a(RoomFor(vctool_encoder_output_room, e, x.size()));
+  std::vector<uint16_t> b(a.size());
+  size_t used = 0;
+  size_t written = 0;
+  ASSERT_EQ(vctool_encoder_process(e, x.data(), x.size(), &used, a.data(), a.size(), &written), VCTOOL_OK);
+  ASSERT_EQ(vctool_encoder_process(made, x.data(), x.size(), &used, b.data(), b.size(), &written), VCTOOL_OK);
+  EXPECT_EQ(a, b);
+  // Destroy forgets the handle and leaves the memory alone (a free of it
+  // would stop the sanitizers).
+  vctool_encoder_destroy(e);
+  EXPECT_EQ(vctool_encoder_reset(e), VCTOOL_ERROR_HANDLE);
+  vctool_encoder_destroy(made);
+
+  vctool_decoder* dm = nullptr;
+  ASSERT_EQ(vctool_decoder_create(4, &dm), VCTOOL_OK);
+  m = memoryFor(vctool_decoder_get_size());
+  vctool_decoder* d = nullptr;
+  EXPECT_EQ(vctool_decoder_init(m.data(), vctool_decoder_get_size() - 1, 4, &d), VCTOOL_ERROR_NO_MEMORY);
+  ASSERT_EQ(vctool_decoder_init(m.data(), vctool_decoder_get_size(), 4, &d), VCTOOL_OK);
+  std::vector<int16_t> p(RoomFor(vctool_decoder_output_room, d, a.size()));
+  std::vector<int16_t> q(p.size());
+  ASSERT_EQ(vctool_decoder_process(d, a.data(), a.size(), &used, p.data(), p.size(), &written), VCTOOL_OK);
+  ASSERT_EQ(vctool_decoder_process(dm, a.data(), a.size(), &used, q.data(), q.size(), &written), VCTOOL_OK);
+  EXPECT_EQ(p, q);
+  vctool_decoder_destroy(d);
+  vctool_decoder_destroy(dm);
+
+  for (int conv = 0; conv < 8; ++conv) {
+    const auto k = static_cast<vctool_conversion>(conv);
+    vctool_converter* cm = nullptr;
+    ASSERT_EQ(vctool_converter_create(k, VCTOOL_FILTERS_LONG, &cm), VCTOOL_OK);
+    m = memoryFor(vctool_converter_get_size());
+    vctool_converter* c = nullptr;
+    EXPECT_EQ(vctool_converter_init(m.data(), vctool_converter_get_size(), static_cast<vctool_conversion>(8),
+                                    VCTOOL_FILTERS_LONG, &c),
+              VCTOOL_ERROR_CONVERSION);
+    ASSERT_EQ(vctool_converter_init(m.data(), vctool_converter_get_size(), k, VCTOOL_FILTERS_LONG, &c), VCTOOL_OK);
+    std::vector<int16_t> u(RoomFor(vctool_converter_output_room, c, x.size()));
+    std::vector<int16_t> v(u.size());
+    ASSERT_EQ(vctool_converter_process(c, x.data(), x.size(), &used, u.data(), u.size(), &written), VCTOOL_OK);
+    ASSERT_EQ(vctool_converter_process(cm, x.data(), x.size(), &used, v.data(), v.size(), &written), VCTOOL_OK);
+    EXPECT_EQ(u, v) << conv;
+    vctool_converter_destroy(c);
+    vctool_converter_destroy(cm);
   }
 }
 

@@ -108,6 +108,14 @@ VCTOOL_API const char *vctool_simd_note(void);
 typedef struct vctool_encoder vctool_encoder;
 
 VCTOOL_API vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder **encoder);
+/* An encoder in memory the caller owns, for a player without a heap: the
+ * memory holds vctool_encoder_get_size() bytes, aligned as malloc aligns
+ * (VCTOOL_ERROR_NO_MEMORY otherwise), and must outlive the encoder. Such an
+ * encoder needs no destroy; destroy only makes its handle unusable and
+ * never frees the memory. The size may grow with the library's version. */
+VCTOOL_API size_t vctool_encoder_get_size(void);
+VCTOOL_API vctool_status vctool_encoder_init(void *mem, size_t size, int bits_per_sample,
+                                             vctool_encoder **encoder);
 VCTOOL_API void vctool_encoder_destroy(vctool_encoder *encoder); /* null is ignored */
 
 /* Back to the state of a new encoder of the same depth: adaptation, the
@@ -147,6 +155,10 @@ typedef struct vctool_decoder vctool_decoder;
 typedef void (*vctool_silence_fn)(void *user_data, uint16_t count);
 
 VCTOOL_API vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder **decoder);
+/* A decoder in memory the caller owns, as for the encoder. */
+VCTOOL_API size_t vctool_decoder_get_size(void);
+VCTOOL_API vctool_status vctool_decoder_init(void *mem, size_t size, int bits_per_sample,
+                                             vctool_decoder **decoder);
 VCTOOL_API void vctool_decoder_destroy(vctool_decoder *decoder); /* null is ignored */
 
 /* Switches silence-record recognition on (enable non-zero) or off, the
@@ -195,6 +207,10 @@ typedef struct vctool_converter vctool_converter;
 
 VCTOOL_API vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filters filters,
                                                  vctool_converter **converter);
+/* A converter in memory the caller owns, as for the encoder. */
+VCTOOL_API size_t vctool_converter_get_size(void);
+VCTOOL_API vctool_status vctool_converter_init(void *mem, size_t size, vctool_conversion conversion,
+                                               vctool_filters filters, vctool_converter **converter);
 VCTOOL_API void vctool_converter_destroy(vctool_converter *converter); /* null is ignored */
 
 /* Clears the filter history and the phase: the next sample starts a new
