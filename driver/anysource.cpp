@@ -53,22 +53,22 @@ std::unique_ptr<AnySource> AnySource::Open(const std::string& name) {
   return source;
 }
 
-int32_t AnySource::ReadSource(void* buffer, uint16_t count) {
-  if (!recording_) return 0;
+ReadResult AnySource::ReadSource(void* buffer, size_t count) {
+  if (!recording_) return {};
   auto* samples = static_cast<int16_t*>(buffer);
   const size_t n = recording_->Read(samples, count / 2);
   if (n == 0 && !recording_->ReadError().empty()) {
     ReportError(site::kSourceRead, 0, recording_->ReadError());
-    return -1;
+    return {0, true};
   }
   if (n == 0) {
     if (const std::string shortEnd = recording_->ShortEnd(); !shortEnd.empty()) {
       ReportError(site::kAnySourceShort, 0, shortEnd);
-      return -1;
+      return {0, true};
     }
   }
   WordsToFileOrder(samples, static_cast<uint16_t>(n));
-  return static_cast<int32_t>(n * 2);
+  return {n * 2, false};
 }
 
 int AnySource::CloseSource() {

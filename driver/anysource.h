@@ -23,7 +23,7 @@ class AnySource final : public Source {
 
   int OpenSource() override { return 0; }  // opened by Open
   // 16-bit samples at 7200 Hz, low byte first.
-  int32_t ReadSource(void* buffer, uint16_t count) override;
+  ReadResult ReadSource(void* buffer, size_t count) override;
   int CloseSource() override;
   int Handle() const override { return recording_ ? recording_->FileHandle() : -1; }
   bool UsesStandardInput() const override { return standardInput_; }

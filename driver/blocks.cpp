@@ -18,8 +18,10 @@ OutputForm DestinationOutputForm(const Settings& s) {
 }
 
 int32_t ReadWords(Source& source, bool swapBytes, int16_t* buffer, uint16_t count) {
-  const int32_t bytes = source.ReadSource(buffer, static_cast<uint16_t>(count * 2));
-  if (bytes <= 0) return bytes;
+  const ReadResult r = source.ReadSource(buffer, size_t{count} * 2);
+  if (r.failed) return -1;
+  if (r.count == 0) return 0;
+  const size_t bytes = r.count;
   const uint16_t n = static_cast<uint16_t>(bytes / 2);  // a trailing odd byte is dropped
   WordsFromFileOrder(buffer, n);
   if (swapBytes) ByteRev(buffer, n, buffer);
@@ -28,8 +30,10 @@ int32_t ReadWords(Source& source, bool swapBytes, int16_t* buffer, uint16_t coun
 
 int32_t ReadSamples(Source& source, const SampleForm& form, int16_t* buffer, uint16_t count) {
   if (!form.unsignedBytes && !form.signedBytes) return ReadWords(source, form.swapBytes, buffer, count);
-  const int32_t n = source.ReadSource(buffer, count);
-  if (n <= 0) return n;
+  const ReadResult r = source.ReadSource(buffer, count);
+  if (r.failed) return -1;
+  if (r.count == 0) return 0;
+  const int32_t n = static_cast<int32_t>(r.count);
   if (form.unsignedBytes) {
     UnSBConvert(static_cast<uint16_t>(n), buffer);
   } else {
@@ -45,11 +49,11 @@ int WriteSamples(Sink& sink, const OutputForm& form, int16_t* samples, uint16_t 
     return sink.WriteDestination(samples, count);
   }
   WordsToFileOrder(samples, count);
-  return sink.WriteDestination(samples, static_cast<uint16_t>(count * 2));
+  return sink.WriteDestination(samples, size_t{count} * 2);
 }
 
 int WriteWords(Sink& sink, bool swapBytes, int16_t* words, uint16_t count) {
   if (swapBytes) ByteRev(words, count, words);
   WordsToFileOrder(words, count);
-  return sink.WriteDestination(words, static_cast<uint16_t>(count * 2));
+  return sink.WriteDestination(words, size_t{count} * 2);
 }

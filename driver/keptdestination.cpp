@@ -47,7 +47,7 @@ int KeepingSink::Create() {
   return sink_.OpenDestination(bits_, category_, rate_);
 }
 
-int KeepingSink::WriteDestination(const void* buffer, uint16_t count) {
+int KeepingSink::WriteDestination(const void* buffer, size_t count) {
   if (pending_ && Create() != 0) return 1;
   return sink_.WriteDestination(buffer, count);
 }

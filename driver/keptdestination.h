@@ -40,7 +40,7 @@ class KeepingSink final : public Sink {
  public:
   KeepingSink(Sink& sink, bool defer) : sink_(sink), pending_(defer) {}
   int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
-  int WriteDestination(const void* buffer, uint16_t count) override;
+  int WriteDestination(const void* buffer, size_t count) override;
   // Creates the destination first when that is still to do.
   int FlushDestination() override;
   // A destination still to be created is left as it was.

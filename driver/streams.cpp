@@ -114,16 +114,16 @@ int RawSource::OpenSource() {
   return 0;
 }
 
-int32_t RawSource::ReadSource(void* buffer, uint16_t count) {
+ReadResult RawSource::ReadSource(void* buffer, size_t count) {
   const int64_t n = platform::BufferedRead(handle_, buffer, count);
   if (n < 0) {
     // A read cut short by a stop signal is the stop, not a failure.
     if (!(platform::LastFileError() == EINTR && platform::StopSignal() != 0)) {
       ReportError(site::kSourceRead, platform::LastFileError());
     }
-    return -1;
+    return {0, true};
   }
-  return static_cast<int32_t>(n);
+  return {static_cast<size_t>(n), false};
 }
 
 int RawSource::CloseSource() {
@@ -153,9 +153,9 @@ int RawSink::WriteFailed() {
   return 1;
 }
 
-int RawSink::WriteDestination(const void* buffer, uint16_t count) {
+int RawSink::WriteDestination(const void* buffer, size_t count) {
   platform::SetLastFileError(0);
-  if (platform::BufferedWrite(handle_, buffer, count) != count) return WriteFailed();
+  if (platform::BufferedWrite(handle_, buffer, count) != static_cast<int64_t>(count)) return WriteFailed();
   return 0;
 }
 

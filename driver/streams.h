@@ -3,6 +3,7 @@
 // RIFF source check; the operations never ask.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,14 +20,21 @@ bool IsStreamSource(const std::string& name);
 // or output (fd 1), or -1.
 int OpenStandardStream(int fd, unsigned flags);
 
+// What a read of a source gives: its bytes, and whether it failed.
+struct ReadResult {
+  size_t count = 0;
+  bool failed = false;
+};
+
 class Source {
  public:
   virtual ~Source() = default;
   // Makes the source ready for reading: 0, or 1 after a reported failure.
   virtual int OpenSource() = 0;
-  // Reads up to count bytes: the bytes read, 0 at the end of the source, -1
-  // after a failure (reported unless it was a stop signal).
-  virtual int32_t ReadSource(void* buffer, uint16_t count) = 0;
+  // Reads up to count bytes. Fewer come only at the end of the source or
+  // after a failure, which failed tells (reported unless it was a stop
+  // signal).
+  virtual ReadResult ReadSource(void* buffer, size_t count) = 0;
   // Closes the source if it is open: 0, or 1 after a reported failure.
   virtual int CloseSource() = 0;
   // The open file's handle, or -1.
@@ -48,7 +56,7 @@ class Sink {
   virtual int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) = 0;
   // Writes count bytes: 0, or 1 after a reported failure, which leaves the
   // destination closed.
-  virtual int WriteDestination(const void* buffer, uint16_t count) = 0;
+  virtual int WriteDestination(const void* buffer, size_t count) = 0;
   // Makes everything written so far reach the file; fails like
   // WriteDestination.
   virtual int FlushDestination() = 0;
@@ -71,7 +79,7 @@ class RawSource final : public Source {
   // if never opened.
   void CloseQuietly();
   int OpenSource() override;
-  int32_t ReadSource(void* buffer, uint16_t count) override;
+  ReadResult ReadSource(void* buffer, size_t count) override;
   int CloseSource() override;
   int Handle() const override { return handle_; }
   bool UsesStandardInput() const override { return standardInput_; }
@@ -95,7 +103,7 @@ class RawSink final : public Sink {
   explicit RawSink(std::string name) : name_(std::move(name)), standardOutput_(IsStandardOutput(name_)) {}
   ~RawSink() override;
   int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
-  int WriteDestination(const void* buffer, uint16_t count) override;
+  int WriteDestination(const void* buffer, size_t count) override;
   int FlushDestination() override;
   int CloseDestination() override;
 

@@ -50,18 +50,21 @@ uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string nam
   return status;
 }
 
-int32_t VoiceSource::ReadSource(void* buffer, uint16_t count) {
+ReadResult VoiceSource::ReadSource(void* buffer, size_t count) {
+  // The library reads at most 65535 bytes a call; the operations' blocks
+  // are far smaller.
+  const uint16_t wanted = count < 0xFFFF ? static_cast<uint16_t>(count) : 0xFFFF;
   platform::SetLastFileError(0);
-  const uint16_t n = VF_ReadVoice(&voice_, buffer, count);
+  const uint16_t n = VF_ReadVoice(&voice_, buffer, wanted);
   // The library answers a failed read like the end of the data; the file
   // layer's error number tells the two apart.
-  if (n == 0 && count != 0 && platform::LastFileError() != 0) {
-    if (platform::LastFileError() == EINTR && platform::StopSignal() != 0) return -1;
+  if (n == 0 && wanted != 0 && platform::LastFileError() != 0) {
+    if (platform::LastFileError() == EINTR && platform::StopSignal() != 0) return {0, true};
     ReportError(site::kSourceVoiceRead, platform::LastFileError());
-    return -1;
+    return {0, true};
   }
-  if (n == 0 && count != 0) WarnIfCutShort();
-  return n;
+  if (n == 0 && wanted != 0) WarnIfCutShort();
+  return {n, false};
 }
 
 // A file whose data ends before the size its header declares was cut short,
@@ -138,9 +141,17 @@ int VoiceSink::WriteFailed() {
   return 1;
 }
 
-int VoiceSink::WriteDestination(const void* buffer, uint16_t count) {
-  platform::SetLastFileError(0);
-  return VF_WriteVoice(&voice_, buffer, count) < count ? WriteFailed() : 0;
+int VoiceSink::WriteDestination(const void* buffer, size_t count) {
+  // The library writes at most 65535 bytes a call.
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (count > 0) {
+    const uint16_t piece = count < 0xFFFF ? static_cast<uint16_t>(count) : 0xFFFF;
+    platform::SetLastFileError(0);
+    if (VF_WriteVoice(&voice_, bytes, piece) < piece) return WriteFailed();
+    bytes += piece;
+    count -= piece;
+  }
+  return 0;
 }
 
 int VoiceSink::FlushDestination() {

@@ -31,7 +31,7 @@ class VoiceSource final : public Source {
   const VoiceFile& voice() const { return voice_; }
 
   int OpenSource() override { return 0; }  // the check opened it
-  int32_t ReadSource(void* buffer, uint16_t count) override;
+  ReadResult ReadSource(void* buffer, size_t count) override;
   int CloseSource() override;
   // Closes the file after the check refused it; reports a failed close with
   // the check's line.
@@ -55,7 +55,7 @@ class VoiceSink final : public Sink {
   explicit VoiceSink(std::string name) : name_(std::move(name)), standardOutput_(IsStandardOutput(name_)) {}
   ~VoiceSink() override;
   int OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) override;
-  int WriteDestination(const void* buffer, uint16_t count) override;
+  int WriteDestination(const void* buffer, size_t count) override;
   int FlushDestination() override;
   int CloseDestination() override;
 

@@ -18,11 +18,11 @@ class MemorySource final : public Source {
  public:
   explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
   int OpenSource() override { return 0; }
-  int32_t ReadSource(void* buffer, uint16_t count) override {
+  ReadResult ReadSource(void* buffer, size_t count) override {
     const size_t n = std::min<size_t>(count, bytes_.size() - at_);
     std::memcpy(buffer, bytes_.data() + at_, n);
     at_ += n;
-    return static_cast<int32_t>(n);
+    return {n, false};
   }
   int CloseSource() override { return 0; }
   int Handle() const override { return -1; }
@@ -35,7 +35,7 @@ class MemorySource final : public Source {
 class MemorySink final : public Sink {
  public:
   int OpenDestination(uint16_t, uint16_t, uint16_t) override { return 0; }
-  int WriteDestination(const void* buffer, uint16_t count) override {
+  int WriteDestination(const void* buffer, size_t count) override {
     const auto* p = static_cast<const uint8_t*>(buffer);
     bytes.insert(bytes.end(), p, p + count);
     return 0;

@@ -223,7 +223,7 @@ TEST(Settings, TheSourceCheckGivesWhatARiffSourceDictates) {
   // The source stays open at its data for the operation.
   ASSERT_GT(source.Handle(), 0);
   unsigned char data[8];
-  EXPECT_EQ(source.ReadSource(data, 8), 6);
+  EXPECT_EQ(source.ReadSource(data, 8).count, 6u);
   EXPECT_EQ(source.CloseSource(), 0);
   EXPECT_EQ(source.Handle(), -1);
 
