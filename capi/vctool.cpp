@@ -170,6 +170,28 @@ vctool_status vctool_encoder_process(vctool_encoder* encoder, const int16_t* sam
   return VCTOOL_OK;
 }
 
+vctool_status vctool_encoder_finish(vctool_encoder* encoder, int pad, uint16_t* words, size_t word_room,
+                                    size_t* words_written, size_t* samples_dropped) {
+  if (!Is(encoder, kEncoderKind)) return HandleStatus(encoder);
+  if (words_written == nullptr || (words == nullptr && word_room != 0)) return VCTOOL_ERROR_NULL;
+  *words_written = 0;
+  if (samples_dropped != nullptr) *samples_dropped = 0;
+  EncoderStream& e = encoder->stream;
+  if (e.pending == 0) return VCTOOL_OK;
+  if (pad == 0) {
+    if (samples_dropped != nullptr) *samples_dropped = e.pending;
+    e.pending = 0;
+    return VCTOOL_OK;
+  }
+  // The rest of the frame as silence, through the same carry-over as any
+  // samples: it completes the frame and so writes its group.
+  if (word_room < kGroupWords) return VCTOOL_OK;
+  int16_t silence[LargestGroup()] = {};
+  size_t used = 0;
+  EncodeStream(e, silence, e.frame - e.pending, &used, words, word_room, words_written);
+  return VCTOOL_OK;
+}
+
 size_t vctool_encoder_pending(const vctool_encoder* encoder) {
   return Is(encoder, kEncoderKind) ? encoder->stream.pending : 0;
 }

@@ -165,6 +165,51 @@ TEST(Errors, RoomThatNoBufferHoldsIsTooLarge) {
   }
 }
 
+// The end of a stream: padded, the partial frame is encoded as if silence
+// followed it; unpadded, it is dropped and counted, as the program drops it.
+TEST(Encoder, FinishPadsWithSilenceOrDropsThePartialFrame) {
+  const std::vector<int16_t> x = Noise(16 * 5 + 7, 4);  // 3 bits: 5 frames and 7 samples
+  std::vector<int16_t> padded = x;
+  padded.resize(16 * 6, 0);
+  for (int pad : {1, 0}) {
+    SCOPED_TRACE(pad ? "padded" : "dropped");
+    vctool_encoder* e = nullptr;
+    vctool_encoder* reference = nullptr;
+    ASSERT_EQ(vctool_encoder_create(3, &e), VCTOOL_OK);
+    ASSERT_EQ(vctool_encoder_create(3, &reference), VCTOOL_OK);
+    std::vector<uint16_t> words(18);
+    std::vector<uint16_t> want(18);
+    size_t used = 0;
+    size_t written = 0;
+    size_t wanted = 0;
+    ASSERT_EQ(vctool_encoder_process(e, x.data(), x.size(), &used, words.data(), words.size(), &written), VCTOOL_OK);
+    ASSERT_EQ(written, 15u);
+    const std::vector<int16_t>& whole = pad ? padded : x;
+    ASSERT_EQ(vctool_encoder_process(reference, whole.data(), whole.size(), &used, want.data(), want.size(), &wanted),
+              VCTOOL_OK);
+    size_t more = 9;
+    size_t dropped = 9;
+    if (pad) {
+      // Too little room: nothing written, and it can be called again.
+      EXPECT_EQ(vctool_encoder_finish(e, 1, words.data() + 15, 2, &more, &dropped), VCTOOL_OK);
+      EXPECT_EQ(more, 0u);
+      EXPECT_EQ(vctool_encoder_pending(e), 7u);
+    }
+    ASSERT_EQ(vctool_encoder_finish(e, pad, words.data() + 15, 3, &more, &dropped), VCTOOL_OK);
+    EXPECT_EQ(more, pad ? 3u : 0u);
+    EXPECT_EQ(dropped, pad ? 0u : 7u);
+    EXPECT_EQ(vctool_encoder_pending(e), 0u);
+    words.resize(written + more);
+    want.resize(wanted);
+    EXPECT_EQ(words, want);
+    // Nothing waits any more: a second finish has nothing to do.
+    ASSERT_EQ(vctool_encoder_finish(e, pad, nullptr, 0, &more, nullptr), VCTOOL_OK);
+    EXPECT_EQ(more, 0u);
+    vctool_encoder_destroy(e);
+    vctool_encoder_destroy(reference);
+  }
+}
+
 // Objects in the caller's memory: the same streams as created ones, memory
 // too small or misaligned refused, and destroy never frees it.
 TEST(Memory, ObjectsInTheCallersMemoryRunAsCreatedOnes) {

@@ -101,9 +101,9 @@ VCTOOL_API const char *vctool_simd_note(void);
  *
  * Every frame of 24, 16 or 12 samples (2, 3 or 4 bits) becomes one code
  * group of three words. Samples short of a frame wait inside the encoder for
- * the next call. There is no end-of-stream step and nothing to flush: the
- * samples of a trailing partial frame are never encoded, as the program
- * never encodes them. The encoder never writes silence records. */
+ * the next call. At the end of a stream, vctool_encoder_finish either
+ * completes a trailing partial frame with silence or drops it, as the
+ * program drops it. The encoder never writes silence records. */
 
 typedef struct vctool_encoder vctool_encoder;
 
@@ -130,6 +130,16 @@ VCTOOL_API vctool_status vctool_encoder_reset(vctool_encoder *encoder);
 VCTOOL_API vctool_status vctool_encoder_process(vctool_encoder *encoder, const int16_t *samples,
                                                 size_t sample_count, size_t *samples_used, uint16_t *words,
                                                 size_t word_room, size_t *words_written);
+
+/* Ends the stream. With pad non-zero, the samples waiting for a frame are
+ * completed with silence (zeros) and encoded into one more code group,
+ * which needs a word_room of 3: with less, nothing is written and the call
+ * may be made again. With pad 0 they are dropped, as the program drops
+ * them. *samples_dropped (may be null) says how many were dropped. Either
+ * way no samples wait afterwards; the encoder's adaptation goes on, so a
+ * new stream starts with vctool_encoder_reset. */
+VCTOOL_API vctool_status vctool_encoder_finish(vctool_encoder *encoder, int pad, uint16_t *words, size_t word_room,
+                                               size_t *words_written, size_t *samples_dropped);
 
 /* Samples waiting for a frame to fill (0 .. frame length - 1); 0 for a
  * handle that is not an encoder. */
