@@ -373,6 +373,37 @@ vctool_status vctool_converter_output_room(const vctool_converter* converter, si
   return Room(ConverterStreamOutputRoom(converter->stream, sample_count), room);
 }
 
+namespace {
+
+// The most outputs a delay line's worth of zeros gives in any conversion:
+// with the phase at 0, up * taps / down rounded up.
+constexpr size_t LongestTail() {
+  size_t most = 0;
+  for (const Conversion& k : kConversions) {
+    for (const uint16_t taps : k.taps) {
+      const size_t n = (size_t{k.up} * taps + k.down - 1) / k.down;
+      if (n > most) most = n;
+    }
+  }
+  return most;
+}
+
+}  // namespace
+
+static_assert(VCTOOL_CONVERTER_TAIL_MAX == LongestTail(), "the header's bound on the tail");
+
+long vctool_converter_delay(const vctool_converter* converter) {
+  if (!Is(converter, kConverterKind)) return -1;
+  return static_cast<long>(ConverterDelay(*converter->stream.conversion, converter->stream.filters));
+}
+
+vctool_status vctool_converter_flush(vctool_converter* converter, int16_t* out, size_t room, size_t* written) {
+  if (!Is(converter, kConverterKind)) return HandleStatus(converter);
+  if (written == nullptr || (out == nullptr && room != 0)) return VCTOOL_ERROR_NULL;
+  FlushConverterStream(converter->stream, out, room, written);
+  return VCTOOL_OK;
+}
+
 // ---- REZ RIFF header ----------------------------------------------------------
 
 namespace {

@@ -63,3 +63,30 @@ void ConvertStream(ConverterStream& c, const int16_t* samples, size_t count, siz
   *used = in;
   *written = made;
 }
+
+size_t ConverterStreamTail(const ConverterStream& c) {
+  return ConverterStreamOutputRoom(c, c.conversion->taps[static_cast<int>(c.filters)]);
+}
+
+void FlushConverterStream(ConverterStream& c, int16_t* out, size_t room, size_t* written) {
+  *written = 0;
+  if (room < ConverterStreamTail(c)) return;
+  constexpr size_t kLineWords = sizeof c.state.INTERPLINE / sizeof c.state.INTERPLINE[0];
+  const int16_t silence[kLineWords] = {};
+  size_t used = 0;
+  ConvertStream(c, silence, c.conversion->taps[static_cast<int>(c.filters)], &used, out, room, written);
+}
+
+// The prototype has up * taps coefficients at up times the input rate (a
+// symmetric decimator: 32 at the input rate), so its centre lies
+// (up * taps - 1) / 2 of them behind the newest input; a symmetric
+// decimator's output j follows input first + j down. Twice the delay in
+// inputs of the prototype's rate is then num, and the delay num / (2 down)
+// outputs.
+size_t ConverterDelay(const Conversion& k, FilterVariant filters) {
+  const long up = k.up;
+  const long down = k.down;
+  const long first = k.symmetric ? (k.due + down - 1) % down : 0;
+  const long num = up * k.taps[static_cast<int>(filters)] - 1 - 2 * first;
+  return static_cast<size_t>((num + down - 1) / (2 * down));
+}

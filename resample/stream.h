@@ -30,3 +30,15 @@ void ConvertStream(ConverterStream& c, const int16_t* samples, size_t count, siz
 // The samples that count more inputs give, exactly; SIZE_MAX when more than
 // a size_t holds.
 size_t ConverterStreamOutputRoom(const ConverterStream& c, size_t count);
+
+// The outputs the filter history still holds: those of as many zeros as the
+// routine's delay line has words, after which it holds only zeros.
+size_t ConverterStreamTail(const ConverterStream& c);
+// Writes the tail into out, which holds room samples, as feeding those zeros
+// writes it, and leaves the stream as they leave it; with room for less,
+// writes nothing. *written says how many were written.
+void FlushConverterStream(ConverterStream& c, int16_t* out, size_t room, size_t* written);
+// The group delay of a conversion in output samples, rounded to the nearest
+// (ties down): the centre of its prototype filter, less the inputs a
+// symmetric decimator takes before its first output, in outputs.
+size_t ConverterDelay(const Conversion& k, FilterVariant filters);

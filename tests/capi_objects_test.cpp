@@ -2,6 +2,7 @@
 // output room it promises, silence records with the caller's data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,8 @@ TEST(Errors, AHandleOfAnotherKindIsRefused) {
   EXPECT_EQ(vctool_converter_process(dAsC, s, 48, &used, s, 48, &written), VCTOOL_ERROR_HANDLE);
   EXPECT_EQ(vctool_converter_reset(dAsC), VCTOOL_ERROR_HANDLE);
   EXPECT_EQ(vctool_converter_output_room(dAsC, 6, &room), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_converter_flush(dAsC, s, 48, &written), VCTOOL_ERROR_HANDLE);
+  EXPECT_EQ(vctool_converter_delay(dAsC), -1);
   EXPECT_EQ(vctool_encoder_process(cAsE, s, 48, &used, w, 6, &written), VCTOOL_ERROR_HANDLE);
   EXPECT_EQ(vctool_encoder_reset(cAsE), VCTOOL_ERROR_HANDLE);
   EXPECT_EQ(vctool_encoder_output_room(cAsE, 48, &room), VCTOOL_ERROR_HANDLE);
@@ -403,6 +406,78 @@ TEST(Converter, RoomIsExactAndResetRepeats) {
       }
       EXPECT_TRUE(again == whole);
       vctool_converter_destroy(c);
+    }
+  }
+}
+
+
+// The ratio of each vctool_conversion, in its order.
+constexpr int kUp[8] = {2, 3, 49, 49, 32, 16, 1, 1};
+constexpr int kDown[8] = {1, 1, 32, 16, 49, 49, 2, 4};
+
+// An impulse as the last input of a stream comes out of the flushed stream
+// at its place, round(k up / down), plus the delay; the flush writes what
+// feeding zeros writes, and after it zeros give only zeros. Where the true
+// delay falls between two outputs the peak may land on the one after, so
+// the peak is checked to the output, and its mean offset to the rounding.
+TEST(Converter, FlushedAtItsDelayAnImpulseLinesUp) {
+  for (int conv = 0; conv < 8; ++conv) {
+    for (vctool_filters f : {VCTOOL_FILTERS_LONG, VCTOOL_FILTERS_SHORT}) {
+      SCOPED_TRACE(testing::Message() << "conversion " << conv << (f == VCTOOL_FILTERS_LONG ? " long" : " short"));
+      vctool_converter* c = nullptr;
+      vctool_converter* z = nullptr;
+      ASSERT_EQ(vctool_converter_create(static_cast<vctool_conversion>(conv), f, &c), VCTOOL_OK);
+      ASSERT_EQ(vctool_converter_create(static_cast<vctool_conversion>(conv), f, &z), VCTOOL_OK);
+      const long delay = vctool_converter_delay(c);
+      ASSERT_GE(delay, 0);
+      long offsets = 0;
+      const int positions = 4 * 49;
+      for (int k = 0; k < positions; ++k) {
+        SCOPED_TRACE(testing::Message() << "impulse at " << k);
+        ASSERT_EQ(vctool_converter_reset(c), VCTOOL_OK);
+        ASSERT_EQ(vctool_converter_reset(z), VCTOOL_OK);
+        std::vector<int16_t> x(static_cast<size_t>(k) + 1, 0);
+        x[static_cast<size_t>(k)] = 16000;
+        std::vector<int16_t> y(RoomFor(vctool_converter_output_room, c, x.size()) + VCTOOL_CONVERTER_TAIL_MAX);
+        size_t used = 0;
+        size_t written = 0;
+        ASSERT_EQ(vctool_converter_process(c, x.data(), x.size(), &used, y.data(), y.size(), &written), VCTOOL_OK);
+        ASSERT_EQ(vctool_converter_process(z, x.data(), x.size(), &used, y.data(), y.size(), &written), VCTOOL_OK);
+        size_t tail = 0;
+        // Too little room for the tail: nothing is written.
+        ASSERT_EQ(vctool_converter_flush(c, y.data() + written, 1, &tail), VCTOOL_OK);
+        ASSERT_EQ(tail, 0u);
+        ASSERT_EQ(vctool_converter_flush(c, y.data() + written, VCTOOL_CONVERTER_TAIL_MAX, &tail), VCTOOL_OK);
+        ASSERT_GT(tail, 0u);
+        const size_t total = written + tail;
+
+        // The same stream fed silence instead.
+        const std::vector<int16_t> silence(200, 0);
+        std::vector<int16_t> fed(RoomFor(vctool_converter_output_room, z, silence.size()));
+        size_t fedCount = 0;
+        ASSERT_EQ(vctool_converter_process(z, silence.data(), silence.size(), &used, fed.data(), fed.size(),
+                                           &fedCount),
+                  VCTOOL_OK);
+        ASSERT_GE(fedCount, tail);
+        EXPECT_TRUE(std::equal(fed.begin(), fed.begin() + static_cast<long>(tail), y.begin() + static_cast<long>(written)));
+        EXPECT_TRUE(std::all_of(fed.begin() + static_cast<long>(tail), fed.end(), [](int16_t v) { return v == 0; }));
+
+        size_t peak = 0;
+        for (size_t i = 0; i < total; ++i) {
+          if (std::abs(y[i]) > std::abs(y[peak])) peak = i;
+        }
+        const long place = (2L * k * kUp[conv] + kDown[conv]) / (2L * kDown[conv]);
+        const long offset = static_cast<long>(peak) - place;
+        if (kDown[conv] == 1) {
+          EXPECT_EQ(offset, delay);
+        } else {
+          EXPECT_LE(std::abs(offset - delay), 1);
+        }
+        offsets += offset;
+      }
+      EXPECT_LE(std::abs(static_cast<double>(offsets) / positions - static_cast<double>(delay)), 0.5);
+      vctool_converter_destroy(c);
+      vctool_converter_destroy(z);
     }
   }
 }

@@ -230,8 +230,7 @@ VCTOOL_API vctool_status vctool_converter_reset(vctool_converter *converter);
 /* Takes up to sample_count samples and writes up to room samples. It stops
  * early, without error, at the last input whose outputs still fit: then
  * *used < sample_count and the caller passes the rest again. The last
- * samples of a stream stay in the filter; there is no flush (feed zeros to
- * drain it). */
+ * samples of a stream stay in the filter until vctool_converter_flush. */
 VCTOOL_API vctool_status vctool_converter_process(vctool_converter *converter, const int16_t *samples,
                                                   size_t sample_count, size_t *used, int16_t *out, size_t room,
                                                   size_t *written);
@@ -241,6 +240,28 @@ VCTOOL_API vctool_status vctool_converter_process(vctool_converter *converter, c
  * size_t. */
 VCTOOL_API vctool_status vctool_converter_output_room(const vctool_converter *converter, size_t sample_count,
                                                       size_t *room);
+
+/* The converter's group delay in output samples: an impulse at input k
+ * comes out with its peak at output round(k * up / down) + the delay, up and
+ * down being the conversion's ratio (where the true delay, the centre of the
+ * filter, falls between two outputs, the peak may be on the one next to
+ * that: the delay is the centre rounded to the nearest output, ties down).
+ * Dropping that many outputs from the
+ * start of a flushed stream lines it up with its input. -1 for a handle that
+ * is not a converter. */
+VCTOOL_API long vctool_converter_delay(const vctool_converter *converter);
+
+/* The most samples vctool_converter_flush writes. */
+#define VCTOOL_CONVERTER_TAIL_MAX 98
+
+/* Ends the stream: writes the tail, the outputs the filter history still
+ * holds, exactly as feeding silence (zeros) until the filter holds only
+ * silence would write them, and leaves the converter as that silence leaves
+ * it; a new stream starts with vctool_converter_reset. With room for fewer
+ * samples than the tail (at most VCTOOL_CONVERTER_TAIL_MAX), nothing is
+ * written and the call may be made again. */
+VCTOOL_API vctool_status vctool_converter_flush(vctool_converter *converter, int16_t *out, size_t room,
+                                                size_t *written);
 
 /* ---- REZ RIFF files: the header in memory --------------------------------
  *
