@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "recording/audiolibraries.h"
+#include "recording/mixdown.h"
 
 namespace {
 
@@ -110,42 +111,17 @@ size_t RecordingReader::Finish(int64_t got) {
   return static_cast<size_t>(got);
 }
 
-// A NaN would spread through the filters over every sample near it, and an
-// infinity would turn them all into NaN.
-void RecordingReader::MakeFinite(float* samples, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const float v = samples[i];
-    if (std::isnan(v)) {
-      samples[i] = 0.0f;
-      ++nanSamples_;
-    } else if (std::isinf(v)) {
-      samples[i] = v > 0 ? 1.0f : -1.0f;
-      ++infiniteSamples_;
-    }
-  }
-}
-
 size_t RecordingReader::ReadMono(float* out, size_t max) {
   const size_t channels = static_cast<size_t>(facts_.channels);
   if (channels == 1) {
     const size_t got = Finish(audio_->sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
-    MakeFinite(out, got);
+    MakeFinite(out, got, &nonFinite_);
     return got;
   }
   const size_t want = std::min(max, frames_.size() / channels);
   const size_t got = Finish(audio_->sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(want)));
-  MakeFinite(frames_.data(), got * channels);
-  const float* in = frames_.data();
-  if (channels == 2) {
-    for (size_t i = 0; i < got; ++i) out[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
-    return got;
-  }
-  const float scale = 1.0f / static_cast<float>(channels);
-  for (size_t i = 0; i < got; ++i, in += channels) {
-    float sum = 0.0f;
-    for (size_t c = 0; c < channels; ++c) sum += in[c];
-    out[i] = sum * scale;
-  }
+  MakeFinite(frames_.data(), got * channels, &nonFinite_);
+  MixToMono(frames_.data(), got, channels, out);
   return got;
 }
 
@@ -190,33 +166,6 @@ size_t RateConverter::Process(const float* in, size_t count, size_t* used, float
     return 0;
   }
   return produced;
-}
-
-// --- ConvertToPcm16 ----------------------------------------------------------
-
-// In double, x * 32768 is exact for every float x. Adding 1.5 * 2^52 leaves
-// the sum no bits below the units, so the addition rounds it to an integer
-// (to nearest, ties to even), and taking the constant away again is exact.
-// Beyond 2^51 the result is no longer exact but far past full scale anyway.
-constexpr double kRoundingShift = 6755399441055744.0;
-
-size_t ConvertToPcm16(const float* in, size_t count, int16_t* out) {
-  size_t clipped = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const double v = (static_cast<double>(in[i]) * 32768.0 + kRoundingShift) - kRoundingShift;
-    if (v > 32767.0) {
-      out[i] = 32767;
-      ++clipped;
-    } else if (v < -32768.0) {
-      out[i] = -32768;
-      ++clipped;
-    } else if (v == v) {
-      out[i] = static_cast<int16_t>(v);
-    } else {
-      out[i] = 0;  // NaN
-    }
-  }
-  return clipped;
 }
 
 // --- RecordingSource ---------------------------------------------------------

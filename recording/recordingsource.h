@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/mixdown.h"
+
 struct AudioLibraries;  // libsndfile's and libsoxr's functions, loaded on first use
 struct sf_private_tag;  // libsndfile's SNDFILE
 struct soxr;            // libsoxr's resampler
@@ -83,8 +85,8 @@ class RecordingReader {
   size_t ReadPcm16(int16_t* out, size_t max);
 
   uint64_t FramesRead() const { return framesRead_; }
-  uint64_t NanSamples() const { return nanSamples_; }
-  uint64_t InfiniteSamples() const { return infiniteSamples_; }
+  uint64_t NanSamples() const { return nonFinite_.nan; }
+  uint64_t InfiniteSamples() const { return nonFinite_.infinite; }
   // The open file's descriptor.
   int FileHandle() const { return fd_; }
   // libsndfile's words when reading stopped on an error, else empty.
@@ -93,7 +95,6 @@ class RecordingReader {
  private:
   RecordingReader() = default;
   size_t Finish(int64_t got);
-  void MakeFinite(float* samples, size_t count);
 
   const AudioLibraries* audio_ = nullptr;
   sf_private_tag* file_ = nullptr;
@@ -102,8 +103,7 @@ class RecordingReader {
   bool monoPcm16_ = false;
   std::vector<float> frames_;  // one block of interleaved frames, for mixing
   uint64_t framesRead_ = 0;
-  uint64_t nanSamples_ = 0;
-  uint64_t infiniteSamples_ = 0;
+  NonFiniteCounts nonFinite_;
   std::string readError_;
 };
 
@@ -130,10 +130,8 @@ class RateConverter {
   std::string error_;
 };
 
-// Stage 3: full scale +-1.0 to 16 bits, rounding to nearest (ties to even).
-// Values past -32768..32767 are clipped; returns how many were. NaN gives 0
-// (RecordingReader has made every sample finite before it gets here).
-size_t ConvertToPcm16(const float* in, size_t count, int16_t* out);
+// Stage 3 is ConvertToPcm16 of recording/mixdown.h, which also holds the
+// mixing and the making finite of stage 1.
 
 // The three stages chained.
 class RecordingSource {

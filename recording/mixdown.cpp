@@ -1,0 +1,61 @@
+#include "recording/mixdown.h"
+
+#include <cmath>
+
+void MakeFinite(float* samples, size_t count, NonFiniteCounts* counts) {
+  for (size_t i = 0; i < count; ++i) {
+    const float v = samples[i];
+    if (std::isnan(v)) {
+      samples[i] = 0.0f;
+      ++counts->nan;
+    } else if (std::isinf(v)) {
+      samples[i] = v > 0 ? 1.0f : -1.0f;
+      ++counts->infinite;
+    }
+  }
+}
+
+void MixToMono(const float* frames, size_t count, size_t channels, float* out) {
+  const float* in = frames;
+  if (channels == 1) {
+    if (out != in) {
+      for (size_t i = 0; i < count; ++i) out[i] = in[i];
+    }
+    return;
+  }
+  if (channels == 2) {
+    for (size_t i = 0; i < count; ++i) out[i] = (in[2 * i] + in[2 * i + 1]) * 0.5f;
+    return;
+  }
+  const float scale = 1.0f / static_cast<float>(channels);
+  for (size_t i = 0; i < count; ++i, in += channels) {
+    float sum = 0.0f;
+    for (size_t c = 0; c < channels; ++c) sum += in[c];
+    out[i] = sum * scale;
+  }
+}
+
+// In double, x * 32768 is exact for every float x. Adding 1.5 * 2^52 leaves
+// the sum no bits below the units, so the addition rounds it to an integer
+// (to nearest, ties to even), and taking the constant away again is exact.
+// Beyond 2^51 the result is no longer exact but far past full scale anyway.
+constexpr double kRoundingShift = 6755399441055744.0;
+
+size_t ConvertToPcm16(const float* in, size_t count, int16_t* out) {
+  size_t clipped = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const double v = (static_cast<double>(in[i]) * 32768.0 + kRoundingShift) - kRoundingShift;
+    if (v > 32767.0) {
+      out[i] = 32767;
+      ++clipped;
+    } else if (v < -32768.0) {
+      out[i] = -32768;
+      ++clipped;
+    } else if (v == v) {
+      out[i] = static_cast<int16_t>(v);
+    } else {
+      out[i] = 0;  // NaN
+    }
+  }
+  return clipped;
+}
