@@ -107,9 +107,9 @@ TEST(CutRecording, FewerFramesThanTheHeaderDeclaresIsAnError) {
 TEST(CutRiffSource, DataEndingBeforeItsDeclaredSizeIsWarnedOf) {
   TempDir dir;
   // The file shrank behind a header whose RIFF size was made to fit it.
-  WavSpec spec;
-  spec.riffSize = 1012;
-  const Bytes wav = MakeWav(spec, SamplesToBytes(SpeechLike(500, 8000.0, 2)));
+  WavShape shape;
+  shape.riffSize = 1012;
+  const Bytes wav = MakeWav(shape, SamplesToBytes(SpeechLike(500, 8000.0, 2)));
   ASSERT_EQ(wav.size(), 1044u);
   WriteFile(dir / "cut.wav", Head(wav, 1020));
   const RunResult r = RunTool(dir, {"-c", "-scut.wav", "-dout.723"});
@@ -117,19 +117,19 @@ TEST(CutRiffSource, DataEndingBeforeItsDeclaredSizeIsWarnedOf) {
   EXPECT_NE(r.err.find("vctool: 'cut.wav' ends 24 bytes before the end of the 1000-byte data chunk its header declares"),
             std::string::npos)
       << r.err;
-  spec.riffSize = 0;
-  WriteFile(dir / "whole.wav", MakeWav(spec, SamplesToBytes(SpeechLike(500, 8000.0, 2))));
+  shape.riffSize = 0;
+  WriteFile(dir / "whole.wav", MakeWav(shape, SamplesToBytes(SpeechLike(500, 8000.0, 2))));
   EXPECT_EQ(RunTool(dir, {"-c", "-swhole.wav", "-dout.723"}).err, "");
 }
 
 Bytes FloatWav(const std::vector<float>& samples, uint32_t rate) {
-  WavSpec spec;
-  spec.category = 3;
-  spec.bits = 32;
-  spec.rate = rate;
+  WavShape shape;
+  shape.category = 3;
+  shape.bits = 32;
+  shape.rate = rate;
   Bytes data(samples.size() * 4);
   std::memcpy(data.data(), samples.data(), data.size());
-  return MakeWav(spec, data);
+  return MakeWav(shape, data);
 }
 
 TEST(NonFiniteSamples, NanBecomesZeroAndInfinityFullScaleAndBothAreCounted) {

@@ -15,17 +15,17 @@ using namespace testing_support;
 Bytes Speech(size_t samples, uint32_t seed = 3) { return SamplesToBytes(SpeechLike(samples, 8000.0, seed)); }
 
 Bytes PcmWav(uint32_t rate, size_t samples) {
-  WavSpec spec;
-  spec.rate = rate;
-  return MakeWav(spec, Speech(samples));
+  WavShape shape;
+  shape.rate = rate;
+  return MakeWav(shape, Speech(samples));
 }
 
 Bytes RezWav(size_t words) {
-  WavSpec spec;
-  spec.category = 2;
-  spec.bits = 3;
-  spec.compression = "HALVERON;ADPCM;8";
-  return MakeWav(spec, RandomBytes(words * 2, 9));
+  WavShape shape;
+  shape.category = 2;
+  shape.bits = 3;
+  shape.compression = "HALVERON;ADPCM;8";
+  return MakeWav(shape, RandomBytes(words * 2, 9));
 }
 
 const char kSwapped[] = "Error -- Destination looks like the source, Module: vctool, Line: 752\n";

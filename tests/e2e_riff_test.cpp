@@ -83,7 +83,7 @@ TEST(Riff, EightBitPcmSourceIsWidenedUnsigned) {
     u8.push_back(static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) + 0x80));
     widened.push_back(static_cast<int16_t>((s >> 8) * 256));
   }
-  WavSpec form;
+  WavShape form;
   form.bits = 8;
   WriteFile(dir / "u8.wav", MakeWav(form, u8));
   WriteFile(dir / "wide.raw", SamplesToBytes(widened));
@@ -112,11 +112,11 @@ TEST(Riff, SourcesWithOtherChunksAndLongerFormats) {
   PutTag(trailer, "LIST");
   Put32(trailer, 4000);
   trailer.insert(trailer.end(), 4000, 0x55);
-  WavSpec list;
+  WavShape list;
   list.listBeforeData = true;
-  WavSpec longFmt;
+  WavShape longFmt;
   longFmt.fmtExtra = 2;
-  const Bytes files[] = {MakeWav(list, pcm), MakeWav(longFmt, pcm), MakeWav(WavSpec{}, pcm, trailer)};
+  const Bytes files[] = {MakeWav(list, pcm), MakeWav(longFmt, pcm), MakeWav(WavShape{}, pcm, trailer)};
   for (const Bytes& f : files) {
     WriteFile(dir / "src+1.wav", f);
     const RunResult r = RunTool(dir, {"-c", "-ssrc+1.wav", "-dout+1.723"});
@@ -132,7 +132,7 @@ TEST(Riff, SourcesWithOtherChunksAndLongerFormats) {
 TEST(Riff, AWavBehindALeadingChunkIsTheSameThroughAPipe) {
   TempDir dir;
   const Bytes pcm = SamplesToBytes(Noise(22050, 5, 12000));
-  const Bytes wav = Cat({Chunk("JUNK", Bytes(28, 0x55)), MakeWav(WavSpec{1, 1, 22050}, pcm)});
+  const Bytes wav = Cat({Chunk("JUNK", Bytes(28, 0x55)), MakeWav(WavShape{1, 1, 22050}, pcm)});
   WriteFile(dir / "lead.wav", wav);
   const RunResult file = RunTool(dir, {"-v1", "-slead.wav", "-dfile.raw"});
   ASSERT_EQ(file.status, 0) << file.out;
@@ -148,29 +148,29 @@ TEST(Riff, AWavBehindALeadingChunkIsTheSameThroughAPipe) {
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;
-  WavSpec form;
+  WavShape form;
   const char* line;
 };
 
 TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
-  WavSpec stereo;
+  WavShape stereo;
   stereo.channels = 2;
-  WavSpec deep;
+  WavShape deep;
   deep.bits = 24;
-  WavSpec twelve;  // between the two depths the operations take
+  WavShape twelve;  // between the two depths the operations take
   twelve.bits = 12;
-  WavSpec foreign;
+  WavShape foreign;
   foreign.category = 2;
   foreign.bits = 4;
   foreign.compression = "some other coder";
-  WavSpec ours;
+  WavShape ours;
   ours.category = 2;
   ours.bits = 3;
   ours.compression = "Halveron ADPCM 1991;8";
-  WavSpec bogusSize;
+  WavShape bogusSize;
   bogusSize.riffSize = 0xFFFFFFFF;
   const RefusedCase cases[] = {
-      {"pcm to decompress", {}, WavSpec{}, "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
+      {"pcm to decompress", {}, WavShape{}, "Error -- Invalid RIFF Format for Decompression, Module: vctool, Line: 664\n"},
       {"stereo to compress", {"-c"}, stereo, "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
       {"24-bit to decimate", {"-v1"}, deep, "Error -- Invalid RIFF Format for Decimation, Module: vctool, Line: 685\n"},
       {"12-bit to compress", {"-c"}, twelve, "Error -- Invalid RIFF Format for Compressiion, Module: vctool, Line: 708\n"},
@@ -194,7 +194,7 @@ TEST(Riff, SourcesTheOperationCannotProcessAreRefused) {
   // whatever the operation: unknown categories, the extensible one among them.
   const char* const unsupported = "Error -- VF_OpenVoice, Module: vctool, Line: 642, Code: -32767\n";
   for (uint16_t category : {0, 3, 0xFFFE}) {
-    WavSpec form;
+    WavShape form;
     form.category = category;
     for (const char* op : {"-c", "-v", "-v3", "-t", "-i1"}) {
       TempDir dir;
@@ -211,7 +211,7 @@ TEST(Riff, FormatChunksShorterThanTheirCategoryAreReadInFull) {
   // The 16 or 59 bytes of the fields are read whatever the format chunk's
   // size says, the operation judges what they hold, and the data chunk is
   // found behind the declared size.
-  WavSpec ours;
+  WavShape ours;
   ours.category = 2;
   ours.bits = 3;
   ours.compression = "HALVERON;ADPCM;8";
@@ -222,7 +222,7 @@ TEST(Riff, FormatChunksShorterThanTheirCategoryAreReadInFull) {
   const Bytes decoded = ReadFile(dir / "full.raw");
   ASSERT_FALSE(decoded.empty());
   for (uint16_t cut : {1, 9}) {  // 58 and 50 bytes: the text is whole in both
-    WavSpec w = ours;
+    WavShape w = ours;
     w.fmtCut = cut;
     WriteFile(dir / "cut.wav", MakeWav(w, words));
     const RunResult r = RunTool(dir, {"-scut.wav", "-dcut.raw"});
@@ -230,14 +230,14 @@ TEST(Riff, FormatChunksShorterThanTheirCategoryAreReadInFull) {
     EXPECT_EQ(ReadFile(dir / "cut.raw"), decoded) << cut;
   }
 
-  WavSpec shortPcm;  // 14 bytes: bits per sample from the data chunk's "da"
+  WavShape shortPcm;  // 14 bytes: bits per sample from the data chunk's "da"
   shortPcm.fmtCut = 2;
-  WavSpec bareCompressed;  // category 2 with the 16 bytes of a PCM format
+  WavShape bareCompressed;  // category 2 with the 16 bytes of a PCM format
   bareCompressed.category = 2;
   bareCompressed.bits = 3;
   const struct {
     const char* name;
-    WavSpec form;
+    WavShape form;
     const char* op;
     const char* line;
   } judged[] = {
@@ -262,7 +262,7 @@ TEST(Riff, FormatChunksShorterThanTheirCategoryAreReadInFull) {
   // A file that ends inside those bytes cannot be read; an empty format
   // chunk takes its fields from the chunk behind it, here "data" as the
   // category.
-  WavSpec cutShort = ours;
+  WavShape cutShort = ours;
   cutShort.fmtCut = 30;
   const struct {
     Bytes file;
@@ -285,7 +285,7 @@ TEST(Riff, FormatChunksShorterThanTheirCategoryAreReadInFull) {
 }
 
 TEST(Riff, TheSecondIdTextIsAccepted) {
-  WavSpec ours;
+  WavShape ours;
   ours.category = 2;
   ours.bits = 3;
   ours.compression = "Halveron ADPCM 1991;8";
@@ -298,7 +298,7 @@ TEST(Riff, TheSecondIdTextIsAccepted) {
 TEST(Riff, OddSourcesForTheOtherOperations) {
   TempDir dir;
   // A compressed file that declares a depth this codec does not have.
-  WavSpec five;
+  WavShape five;
   five.category = 2;
   five.bits = 5;
   five.compression = "HALVERON;ADPCM;8";

@@ -52,11 +52,11 @@ bool HoldsControlCharacters(const std::string& text) {
 
 TEST(ShownText, ACompressionTextFromAFileIsEscaped) {
   TempDir dir;
-  WavSpec spec;
-  spec.category = 2;
-  spec.bits = 3;
-  spec.compression = "\x1b]0;owned\a\x1b[2J\rEVIL\\";
-  WriteFile(dir / "hostile.dat", MakeWav(spec, RandomBytes(600, 5)));
+  WavShape shape;
+  shape.category = 2;
+  shape.bits = 3;
+  shape.compression = "\x1b]0;owned\a\x1b[2J\rEVIL\\";
+  WriteFile(dir / "hostile.dat", MakeWav(shape, RandomBytes(600, 5)));
   const char* shown = "\\x1B]0;owned\\x07\\x1B[2J\\x0DEVIL\\\\";
 
   const RunResult info = RunTool(dir, {"--info", "hostile.dat"});
@@ -79,8 +79,8 @@ namespace {
 // chunks, but the explanation and --info say what is wrong with it.
 TEST(ShownText, SizesTheFileCannotHoldAreNamedAsSuch) {
   TempDir dir;
-  WavSpec spec;
-  const Bytes wav = MakeWav(spec, SamplesToBytes(SpeechLike(2000, 8000.0, 4)));
+  WavShape shape;
+  const Bytes wav = MakeWav(shape, SamplesToBytes(SpeechLike(2000, 8000.0, 4)));
   ASSERT_EQ(wav.size(), 4044u);
   Bytes past = wav;
   past[40] = 0x28;  // a data size of 9000

@@ -488,7 +488,7 @@ TEST(Signals, ADoubledInterruptAtAnyMomentLeavesACompleteFile) {
   TempDir dir;
   // Short sources, a few tens of milliseconds of work each: a recording
   // read through --any-source and a raw source.
-  WavSpec stereo;
+  WavShape stereo;
   stereo.channels = 2;
   stereo.rate = 44100;
   WriteFile(dir / "rec.wav", MakeWav(stereo, SamplesToBytes(Noise(44100 * 2 * 12, 5, 12000))));

@@ -84,7 +84,7 @@ Bytes ExtensibleFormat(uint16_t subCategory, uint16_t bits, uint32_t rate, uint1
   return b;
 }
 
-Bytes MakeWav(const WavSpec& s, const Bytes& data, const Bytes& trailer) {
+Bytes MakeWav(const WavShape& s, const Bytes& data, const Bytes& trailer) {
   Bytes fmt = s.extensible ? ExtensibleFormat(s.category, s.bits, s.rate, s.channels)
                            : PcmFormat(s.bits, s.rate, s.channels, s.category);
   if (s.compression) {

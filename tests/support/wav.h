@@ -34,7 +34,7 @@ Bytes CompressedFormat(uint16_t bits, uint32_t rate, const char* id = "HALVERON;
 // The 40-byte extensible form around the sub-format subCategory.
 Bytes ExtensibleFormat(uint16_t subCategory, uint16_t bits, uint32_t rate, uint16_t channels = 1);
 
-struct WavSpec {
+struct WavShape {
   uint16_t category = 1;               // 1 PCM, 2 compressed, 3 floating point, ...
   uint16_t channels = 1;
   uint32_t rate = 7200;
@@ -48,7 +48,7 @@ struct WavSpec {
 };
 
 // "RIFF" "WAVE" with a format chunk, the data chunk and then trailer.
-Bytes MakeWav(const WavSpec& spec, const Bytes& data, const Bytes& trailer = {});
+Bytes MakeWav(const WavShape& shape, const Bytes& data, const Bytes& trailer = {});
 // The sizes a writer that cannot seek back leaves in the header.
 Bytes WithStreamSizes(Bytes wav, uint32_t riffSize, uint32_t dataSize);
 
