@@ -73,7 +73,7 @@ SizeTrouble FindSizeTrouble(int handle, int64_t length) {
 SizeTrouble FindSizeTrouble(const std::string& name) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const int h = platform::BufferedOpen(name.c_str(), platform::kFileRead);
+  const int h = platform::BufferedOpen(name.c_str(), platform::kFileRead).handle;
   if (h <= 0) return {};
   SizeTrouble trouble = FindSizeTrouble(h, st.st_size);
   platform::BufferedClose(h);

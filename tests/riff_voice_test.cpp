@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -403,31 +404,36 @@ TEST_F(Voice, ReadStopsAtTheEndOfDataWhateverTheCount) {
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
   Bytes buf(100);
-  platform::SetLastFileError(0);
   EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 4), 4);
   EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100), 6);
   EXPECT_EQ(buf[5], 10);
-  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100), 0);
-  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100), 0);
-  EXPECT_EQ(platform::LastFileError(), 0) << "the end is no error";
+  int error = -1;
+  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100, &error), 0);
+  EXPECT_EQ(error, 0) << "the end is no error";
+  error = -1;
+  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100, &error), 0);
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
 }
 
-TEST_F(Voice, ReadFailureIsZeroWithTheErrorRecorded) {
+TEST_F(Voice, ReadFailureIsZeroWithItsErrorNumber) {
   const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const std::string path = Put("in.wav", Wave(Cat({kPcm16, Chunk("data", Seq(10))})));
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
   char buf[4];
-  platform::SetLastFileError(0);
   files_.reads_to_fail = -1;
-  EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 0);
-  EXPECT_NE(platform::LastFileError(), 0);
+  int error = 0;
+  EXPECT_EQ(VF_ReadVoice(&v, buf, 4, &error), 0);
+  EXPECT_EQ(error, EIO);
   files_.reads_to_fail = 0;
   files_.seeks_left = 0;
-  EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 0);
+  error = 0;
+  EXPECT_EQ(VF_ReadVoice(&v, buf, 4, &error), 0);
+  EXPECT_EQ(error, EIO);
   files_.seeks_left = -1;
-  EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 4);
+  EXPECT_EQ(VF_ReadVoice(&v, buf, 4, &error), 4);
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
 }
 
@@ -581,7 +587,7 @@ TEST_F(Voice, AttachedPipeIsReadWithoutSeekingBack) {
       ::close(fd);
     });
     // Opened through the counted table, as the program's files are.
-    const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead);
+    const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead).handle;
     ::close(fds[0]);
     ASSERT_GT(h, 0);
     ASSERT_TRUE(platform::BufferedAttach(h, platform::kFileRead));
