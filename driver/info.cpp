@@ -191,6 +191,7 @@ int DescribeFile(const std::string& name) {
     PrintPlayTime(voice, size);
     VF_CloseVoice(&voice);
   } else {
+    mmioClose(handle, 0);
     const std::string why = status == RIF_ERR_NOTFOUND && !trouble.text.empty() ? trouble.text : StatusText(status);
     std::printf("Not a voice file this program reads: %s (status %d).\n\n", why.c_str(), static_cast<int16_t>(status));
     // The fields read before the reader gave up.

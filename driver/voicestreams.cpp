@@ -116,6 +116,7 @@ int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) 
     status = VF_OpenVoice(&voice_, name_.c_str(), 0, kCreate, &error);
   } else if (const platform::OpenResult opened = OpenStandardStream(1, platform::kFileReadWrite); opened.handle > 0) {
     status = VF_AttachVoice(&voice_, opened.handle, kCreate, &error);
+    if (status != RIF_OK) mmioClose(opened.handle, 0);
   } else {
     error = opened.error;
   }
@@ -203,15 +204,16 @@ std::optional<SourceFacts> JudgeRIFFSource(const Settings& settings, VoiceSource
   return facts;
 }
 
-std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status,
-                                      int systemError) {
+// The source open at handle is no voice file this program reads.
+std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, int handle,
+                                      uint16_t status, int systemError) {
   // The library fills in the format fields it read before it gave up.
   std::string reason = status == RIF_ERR_UNSUPPORTED
                            ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
                            : VoiceReason(status, systemError);
   if (status == RIF_ERR_NOTFOUND && systemError == 0) {
     // Chunks the file is too short for are not missing ones.
-    const SizeTrouble trouble = FindSizeTrouble(settings.SourceName);
+    const SizeTrouble trouble = FindSizeTrouble(handle);
     if (!trouble.text.empty()) {
       reason = trouble.text;
       if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
@@ -257,7 +259,12 @@ std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource
     return SourceFacts{};
   }
   int openError = 0;
-  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput(), settings.SourceName, &openError);
-  if (status != RIF_OK) return OpenFailed(settings, source, status, openError);
+  const uint16_t status = source.AttachFile(handle, raw.UsesStandardInput(), settings.SourceName, &openError);
+  if (status != RIF_OK) {
+    OpenFailed(settings, source, handle, status, openError);
+    raw.CloseQuietly();
+    return std::nullopt;
+  }
+  raw.Release();
   return JudgeRIFFSource(settings, source);
 }

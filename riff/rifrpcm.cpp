@@ -115,22 +115,18 @@ uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uin
   if (voice == nullptr || name == nullptr) return RIF_ERR_BADPARAM;
   const int h = mmioOpen(name, nullptr, flags, reserved, error);
   if (h == 0) return RIF_ERR_OPEN;
-  return VF_AttachVoice(voice, h, flags, error);
+  const uint16_t status = VF_AttachVoice(voice, h, flags, error);
+  // The header's failure is the one to tell, not that of the close after it.
+  if (status != RIF_OK) mmioClose(h, 0);
+  return status;
 }
 
 uint16_t VF_AttachVoice(VoiceFile* voice, int h, uint16_t flags, int* error) {
   int spare;
   error = Place(error, spare);
-  if (h == 0) return RIF_ERR_BADPARAM;
-  if (voice == nullptr) {
-    mmioClose(h, 0);
-    return RIF_ERR_BADPARAM;
-  }
+  if (h == 0 || voice == nullptr) return RIF_ERR_BADPARAM;
   voice->Handle = h;
-  const uint16_t status = (flags & RIF_OPEN_CREATE) ? CreateHeader(voice, error) : ReadHeader(voice, error);
-  // The header's failure is the one to tell, not that of the close after it.
-  if (status != RIF_OK) mmioClose(h, 0);
-  return status;
+  return (flags & RIF_OPEN_CREATE) ? CreateHeader(voice, error) : ReadHeader(voice, error);
 }
 
 uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count, int* error) {

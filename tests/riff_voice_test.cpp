@@ -602,15 +602,29 @@ TEST_F(Voice, AttachedPipeIsReadWithoutSeekingBack) {
   }
 }
 
-TEST_F(Voice, AFailedAttachClosesTheHandle) {
+// A failed attach leaves the handle to its caller, who may still look into
+// the file; a failed open closes what it opened.
+TEST_F(Voice, AFailedAttachLeavesTheHandleOpenAndAFailedOpenClosesIt) {
   const std::string path = Path("not.wav");
   testing_support::WriteFile(path, Seq(100));
-  const uint16_t h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
+  const int h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
   ASSERT_GT(h, 0);
   VoiceFile v{};
-  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ), RIF_ERR_NOTFOUND);
-  EXPECT_EQ(::fcntl(h, F_GETFD), -1) << "closed";
+  int error = -1;
+  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ, &error), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(error, 0) << "the content failed, no file call";
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_SET), 0) << "still open";
+  unsigned char first[4];
+  EXPECT_EQ(mmioRead(h, first, 4), 4);
+  EXPECT_EQ(first[3], 4);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_EQ(VF_AttachVoice(&v, 0, RIF_OPEN_READ), RIF_ERR_BADPARAM);
+  EXPECT_EQ(VF_AttachVoice(nullptr, 5, RIF_OPEN_READ), RIF_ERR_BADPARAM);
+
+  EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(VF_OpenVoice(&v, Path("missing.wav").c_str(), 0, RIF_OPEN_READ, &error), RIF_ERR_OPEN);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(files_.open_handles().empty());
 }
 
 }  // namespace
