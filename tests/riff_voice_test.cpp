@@ -602,6 +602,26 @@ TEST_F(Voice, AttachedPipeIsReadWithoutSeekingBack) {
   }
 }
 
+// A stream has no length to ask for: that is no failure of the file, so a
+// stream that lacks a chunk is refused for its content alone.
+TEST_F(Voice, AStreamWithoutItsChunksFailsWithoutAnErrorNumber) {
+  const Bytes file = Wave(Chunk("junk", Seq(40)));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  ::close(fds[1]);
+  const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead).handle;
+  ::close(fds[0]);
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(platform::BufferedAttach(h, platform::kFileRead));
+  EXPECT_EQ(LookForRiffWave(h), 1);
+  VoiceFile v{};
+  int error = -1;
+  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ, &error), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
+}
+
 // A failed attach leaves the handle to its caller, who may still look into
 // the file; a failed open closes what it opened.
 TEST_F(Voice, AFailedAttachLeavesTheHandleOpenAndAFailedOpenClosesIt) {
