@@ -40,7 +40,10 @@ bool PcmOutput::Open(AtomicOutput& out, const std::string& format, int rate) {
     ownWav_ = format == "wav";
     raw_ = format == "raw";
     if (!ownWav_) return true;
-    const std::vector<uint8_t> header = PcmWavHeader(static_cast<uint32_t>(rate), 0);
+    std::vector<uint8_t> header;
+    if (!PcmWavHeader(static_cast<uint32_t>(rate), 0, &header)) {
+      return Fail("no WAV file holds " + std::to_string(rate) + " Hz");
+    }
     return out.Write(header.data(), header.size()) || Fail(out.Error());
   }
   SF_INFO info{};
@@ -84,8 +87,10 @@ bool PcmOutput::Finish() {
     return true;
   }
   if (!ownWav_) return true;
-  if (dataBytes_ > 0xffffffffu - kWavHeaderBytes) return Fail("the output would pass the 4 GiB a WAV file holds");
-  const std::vector<uint8_t> header = PcmWavHeader(static_cast<uint32_t>(rate_), static_cast<uint32_t>(dataBytes_));
+  std::vector<uint8_t> header;
+  if (!PcmWavHeader(static_cast<uint32_t>(rate_), dataBytes_, &header)) {
+    return Fail("the output would pass the 4 GiB a WAV file holds");
+  }
   return out_->WriteAt(0, header.data(), header.size()) || Fail(out_->Error());
 }
 
