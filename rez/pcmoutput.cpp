@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "recording/audiolibraries.h"
 #include "rez/rezfile.h"
 
 namespace rez {
@@ -51,8 +52,11 @@ bool PcmOutput::Open(AtomicOutput& out, const std::string& format, int rate) {
   info.channels = 1;
   info.format = SndfileFormat(format);
   if (!sf_format_check(&info)) return Fail("libsndfile cannot write " + format + " at " + std::to_string(rate) + " Hz");
-  file_ = sf_open_fd(out.Handle(), SFM_WRITE, &info, SF_FALSE);
-  if (file_ == nullptr) return Fail(std::string("libsndfile: ") + sf_strerror(nullptr));
+  std::string why;
+  const AudioLibraries* audio = LoadAudioLibraries(&why);
+  if (audio == nullptr) return Fail(why);
+  file_ = OpenSoundFile(*audio, out.Handle(), SFM_WRITE, &info, &why);
+  if (file_ == nullptr) return Fail("libsndfile: " + why);
   return true;
 }
 
