@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "recording/recordingsource.h"
+#include "resample/conversions.h"
 #include "rez/atomicoutput.h"
 #include "rez/naming.h"
 #include "rez/pcmoutput.h"
@@ -33,24 +34,18 @@ size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Obje
 
 constexpr size_t kBlockWords = 6144;          // a multiple of three: whole code groups
 
-// The tool's own interpolator for a rate, if it has one.
+// The tool's own interpolator for a rate, if it has one: a conversion of
+// the converter's table from the codec's rate to that rate, whose position
+// in the table is its vctool_conversion.
 bool OwnConversion(int rate, vctool_conversion* conversion) {
-  switch (rate) {
-    case 14400:
-      *conversion = VCTOOL_7200_TO_14400;
+  for (int i = 0; i < kConversionCount; ++i) {
+    const Conversion& c = kConversions[i];
+    if (c.sourceRate == kCodecRate && c.OutputRate() == rate) {
+      *conversion = static_cast<vctool_conversion>(i);
       return true;
-    case 21600:
-      *conversion = VCTOOL_7200_TO_21600;
-      return true;
-    case 11025:
-      *conversion = VCTOOL_7200_TO_11025;
-      return true;
-    case 22050:
-      *conversion = VCTOOL_7200_TO_22050;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
 
 // Reads all of count bytes unless the file ends; -1 on failure.

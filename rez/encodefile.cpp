@@ -106,7 +106,9 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
   const bool riff = !options.raw;
   std::vector<uint8_t> header;
   if (riff) {
-    if (!RezRiffHeader(options.bits, 0, &header)) return fail("no REZ RIFF file holds " + std::to_string(options.bits) + " bits");
+    if (!RezRiffHeader(options.bits, 0, &header)) {
+      return fail("no REZ RIFF file holds " + std::to_string(options.bits) + " bits");
+    }
     if (!out.Write(header.data(), header.size())) return fail(out.Error());
   }
   // The decoded prompt is measured against its reference for the manifest.
@@ -175,7 +177,9 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
 
   const uint64_t dataBytes = writer.Words() * 2;
   if (riff) {
-    if (!RezRiffHeader(options.bits, dataBytes, &header)) return fail("the output would pass the 4 GiB a RIFF file holds");
+    if (!RezRiffHeader(options.bits, dataBytes, &header)) {
+      return fail("the output would pass the 4 GiB a RIFF file holds");
+    }
     if (!out.WriteAt(0, header.data(), header.size())) return fail(out.Error());
   }
   if (stop()) return fail("stopped");

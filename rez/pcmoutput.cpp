@@ -12,18 +12,42 @@ namespace rez {
 
 namespace {
 
+// The containers by name: wav (written here, as the classic tool writes
+// it) and raw (bare samples), the others through libsndfile.
+struct Container {
+  const char* name;
+  int sndfileFormat;  // 0: not libsndfile's
+};
+constexpr Container kContainers[] = {
+    {"wav", 0},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+    {"aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+    {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+    {"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+    {"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    {"raw", 0},
+};
+
 int SndfileFormat(const std::string& format) {
-  if (format == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  if (format == "aiff" || format == "aif") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-  if (format == "au") return SF_FORMAT_AU | SF_FORMAT_PCM_16;
-  if (format == "caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_16;
-  if (format == "w64") return SF_FORMAT_W64 | SF_FORMAT_PCM_16;
-  if (format == "ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-  if (format == "opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  for (const Container& c : kContainers) {
+    if (format == c.name) return c.sndfileFormat;
+  }
   return 0;
 }
 
 }  // namespace
+
+const std::vector<std::string>& DecoderFormats() {
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const Container& c : kContainers) names.emplace_back(c.name);
+    return names;
+  }();
+  return kNames;
+}
 
 PcmOutput::~PcmOutput() {
   if (file_ != nullptr) sf_close(file_);
