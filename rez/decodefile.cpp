@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "codec/depths.h"
 #include "recording/recordingsource.h"
 #include "resample/conversions.h"
 #include "rez/atomicoutput.h"
@@ -25,7 +26,7 @@ namespace rez {
 
 namespace {
 
-constexpr size_t kBlockWords = 6144;          // a multiple of three: whole code groups
+constexpr size_t kBlockWords = 2048 * kGroupWords;  // whole code groups
 
 // The tool's own interpolator for a rate, if it has one: a conversion of
 // the converter's table from the codec's rate to that rate, whose position
