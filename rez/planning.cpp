@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "rez/naming.h"
@@ -16,21 +17,6 @@ namespace fs = std::filesystem;
 namespace rez {
 
 namespace {
-
-// One input with where its output goes, before the checks.
-struct Candidate {
-  std::string input;
-  std::string output;
-};
-
-// A path as one file is named by any spelling of it: absolute, the
-// existing part resolved through links, the rest normalised.
-std::string Resolved(const fs::path& path) {
-  std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) p = fs::absolute(path, ec).lexically_normal();
-  return p.string();
-}
 
 // A name as found on disk: looked at once, so that naming it and deciding
 // what to do with it cost one look-up of a name that is no link.
@@ -58,6 +44,22 @@ Look LookAt(const std::string& path) {
   return look;
 }
 
+// One input with where its output goes, before the checks.
+struct Candidate {
+  std::string input;
+  std::string output;
+  std::optional<Look> inputLook;  // when the input was looked at already
+};
+
+// A path as one file is named by any spelling of it: absolute, the
+// existing part resolved through links, the rest normalised.
+std::string Resolved(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) p = fs::absolute(path, ec).lexically_normal();
+  return p.string();
+}
+
 // Resolved() for many paths in few folders. Resolving looks up every
 // component of a path, which for a prompt set of thousands of files made
 // the planning, done before any job starts, a large share of the run on
@@ -67,9 +69,14 @@ Look LookAt(const std::string& path) {
 class Identities {
  public:
   std::string Of(const std::string& path, const Look& look) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    if (ec) return Resolved(path);
+    const fs::path given(path);
+    if (!given.is_absolute() && !cwd_) {
+      std::error_code ec;
+      cwd_ = fs::current_path(ec);
+      if (ec) cwd_ = fs::path();
+    }
+    if (!given.is_absolute() && cwd_->empty()) return Resolved(path);
+    const fs::path absolute = given.is_absolute() ? given : *cwd_ / given;
     const fs::path name = absolute.filename();
     if (name.empty() || name == "." || name == ".." || look.link || (!look.exists && look.error != ENOENT)) {
       return Resolved(absolute);
@@ -81,6 +88,7 @@ class Identities {
   }
 
  private:
+  std::optional<fs::path> cwd_;  // the working folder, asked for once
   std::map<std::string, fs::path> folders_;
 };
 
@@ -117,7 +125,7 @@ bool Walk(const std::string& folder, const PlanRules& rules, std::vector<Candida
     } else {
       output = OutputName(file.string(), *rules.inputExtensions, rules.outputExtension);
     }
-    out->push_back({file.string(), output});
+    out->push_back({file.string(), output, std::nullopt});
   }
   return true;
 }
@@ -137,11 +145,11 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
         plan.error = "standard input needs -o FILE to name its output";
         return plan;
       }
-      candidates.push_back({name, rules.outputFile});
+      candidates.push_back({name, rules.outputFile, std::nullopt});
       continue;
     }
-    std::error_code ec;
-    if (fs::is_directory(name, ec)) {
+    Look look = LookAt(name);
+    if (look.exists && S_ISDIR(look.st.st_mode)) {
       if (!rules.recursive) {
         plan.error = Quote(name) + " is a folder; give -r to encode the files it holds";
         return plan;
@@ -161,12 +169,14 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
     } else {
       output = OutputName(name, *rules.inputExtensions, rules.outputExtension);
     }
-    candidates.push_back({name, output});
+    candidates.push_back({name, output, std::move(look)});
   }
 
   std::vector<Look> inputLooks(candidates.size()), outputLooks(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (candidates[i].input != "-") inputLooks[i] = LookAt(candidates[i].input);
+    if (candidates[i].input != "-") {
+      inputLooks[i] = candidates[i].inputLook ? *candidates[i].inputLook : LookAt(candidates[i].input);
+    }
     if (candidates[i].output != "-") outputLooks[i] = LookAt(candidates[i].output);
   }
 
