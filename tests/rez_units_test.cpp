@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -99,6 +100,50 @@ TEST(Jobs, ResultsComeInInputOrderWhateverTheThreadsDo) {
         [] {}, std::chrono::milliseconds(1), [] { return false; });
     ASSERT_EQ(order.size(), delay.size());
     for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+  }
+}
+
+TEST(Jobs, TheDeliveringThreadIsWokenByTheJobItWaitsForAndByTheLastOne) {
+  // The tick interval is far longer than any test: a job that ended without
+  // waking the delivering thread would leave the run hanging.
+  const auto never = std::chrono::hours(24);
+  for (unsigned threads : {1u, 4u}) {
+    // The last job waits (ten seconds at most) until the first is delivered,
+    // which it is only if its end woke the delivering thread.
+    std::vector<size_t> order;
+    std::atomic<bool> firstDelivered{false};
+    bool seenByLast = false;
+    rez::Jobs<size_t>::Run(
+        300, threads,
+        [&](size_t i) {
+          if (i == 299) {
+            for (int k = 0; k < 10000 && !firstDelivered.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seenByLast = firstDelivered.load();
+          }
+          return i;
+        },
+        [&](size_t i, size_t&) {
+          order.push_back(i);
+          if (i == 0) firstDelivered.store(true);
+        },
+        [] {}, never, [] { return false; });
+    EXPECT_EQ(order.size(), 300u) << threads;
+    EXPECT_TRUE(seenByLast) << threads;
+    // Stopped halfway: the jobs not started are never delivered, and the run
+    // still returns once the started ones end.
+    std::atomic<size_t> started{0};
+    order.clear();
+    rez::Jobs<size_t>::Run(
+        300, threads,
+        [&](size_t i) {
+          started.fetch_add(1);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          return i;
+        },
+        [&](size_t i, size_t&) { order.push_back(i); }, [] {}, never, [&] { return started.load() >= 150; });
+    EXPECT_GE(order.size(), 150u) << threads;
+    EXPECT_LT(order.size(), 300u) << threads;
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]);
   }
 }
 
