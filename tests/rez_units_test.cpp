@@ -197,7 +197,8 @@ TEST(Trim, KeepsTheSoundAndFiftyMillisecondsEitherSide) {
 
 TEST(RezRiff, TheHeaderIsTheClassicOneAndReadsBack) {
   for (int bits : {2, 3, 4}) {
-    const std::vector<uint8_t> h = rez::RezRiffHeader(bits, 600);
+    std::vector<uint8_t> h;
+    ASSERT_TRUE(rez::RezRiffHeader(bits, 600, &h));
     ASSERT_EQ(h.size(), rez::kRezHeaderBytes);
     const testing_support::Bytes b(h.begin(), h.end());
     EXPECT_EQ(testing_support::Le32(b, 4), 80u + 600u);
@@ -217,7 +218,8 @@ TEST(RezRiff, TheHeaderIsTheClassicOneAndReadsBack) {
     // A file cut short is refused, as the classic tool refuses it.
     EXPECT_FALSE(rez::ParseRezRiff(file.data(), 88 + 11, &layout, &why));
   }
-  const std::vector<uint8_t> pcm = rez::PcmWavHeader(7200, 100);
+  std::vector<uint8_t> pcm;
+  ASSERT_TRUE(rez::PcmWavHeader(7200, 100, &pcm));
   rez::RezRiffLayout layout;
   std::string why;
   EXPECT_FALSE(rez::ParseRezRiff(pcm.data(), pcm.size(), &layout, &why));
