@@ -135,7 +135,7 @@ This package holds the shared library.")
 # ---- libvctool-recording-dev
 set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_PACKAGE_NAME libvctool-recording-dev)
 set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_PACKAGE_SECTION libdevel)
-# Its pkg-config file requires libsoxr's (the static library links it).
+# A static link takes libsoxr too.
 set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_PACKAGE_DEPENDS
     "libvctool-recording${VCTOOL_RECORDING_SOVERSION} (= ${vc_deb_version}), libsoxr-dev")
 set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_DESCRIPTION "Any recording as the vctool codec's input - development files
