@@ -27,8 +27,11 @@ globals=$("$nm" -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | grep -
 [ -z "$globals" ] || { echo "global in $archive beyond its C API: $globals"; exit 1; }
 runtime=$("$nm" -u "$archive" | awk 'NF == 2 {print $2}' | grep -E '^(_Z|__cxa_|__gxx_|_Unwind_)' || true)
 [ -z "$runtime" ] || { echo "$archive needs the C++ runtime: $runtime"; exit 1; }
-needed=$(objdump -p "$shared" | awk '/NEEDED/ {print $2}' | grep -vE '^lib(soxr|c|m)\.so' || true)
-[ -z "$needed" ] || { echo "$shared needs $needed"; exit 1; }
+# (A sanitised build needs the sanitizers' runtimes too.)
+if [ -z "${CFLAGS:-}" ]; then
+  needed=$(objdump -p "$shared" | awk '/NEEDED/ {print $2}' | grep -vE '^lib(soxr|c|m)\.so' || true)
+  [ -z "$needed" ] || { echo "$shared needs $needed"; exit 1; }
+fi
 
 # shellcheck disable=SC2086
 "$cc" ${CFLAGS:-} -std=c89 -pedantic -Wall -Werror -I"$include" "$source/tests/capi_recording_link.c" "$archive" \
