@@ -85,6 +85,27 @@ vctool_status CallersMemory(void* memory, size_t size, Object** object) {
   return VCTOOL_OK;
 }
 
+// The end of every init: once memory and arguments are found sound, the
+// object is made in the caller's memory and started.
+template <typename Object, typename Start>
+vctool_status InitIn(void* memory, Object** object, Start start) {
+  Object* o = Place<Object>(memory, false);
+  start(*o);
+  *object = o;
+  return VCTOOL_OK;
+}
+
+// The end of every create, once the arguments are found sound: the object
+// in memory of its own, started.
+template <typename Object, typename Start>
+vctool_status CreateIn(Object** object, Start start) {
+  auto* o = NewObject<Object>();
+  if (o == nullptr) return VCTOOL_ERROR_NO_MEMORY;
+  start(*o);
+  *object = o;
+  return VCTOOL_OK;
+}
+
 template <typename Object>
 void FreeObject(Object* object) {
   object->kind = 0;
@@ -101,6 +122,13 @@ bool Is(const Object* object, uint32_t kind) {
 template <typename Object>
 vctool_status HandleStatus(const Object* object) {
   return object == nullptr ? VCTOOL_ERROR_NULL : VCTOOL_ERROR_HANDLE;
+}
+
+// The pointers of a process call: both counts' places, and each buffer
+// unless its count is 0.
+bool BlockPointersGiven(const void* in, size_t count, const size_t* used, const void* out, size_t room,
+                        const size_t* written) {
+  return used != nullptr && written != nullptr && (in != nullptr || count == 0) && (out != nullptr || room == 0);
 }
 
 // Room for a count of 16-bit values whose bytes a size_t holds, as a caller
@@ -132,21 +160,14 @@ size_t vctool_encoder_get_size(void) { return sizeof(vctool_encoder); }
 vctool_status vctool_encoder_init(void* memory, size_t size, int bits_per_sample, vctool_encoder** encoder) {
   if (const vctool_status s = CallersMemory(memory, size, encoder); s != VCTOOL_OK) return s;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  vctool_encoder* e = Place<vctool_encoder>(memory, false);
-  StartEncoder(*e, bits_per_sample);
-  *encoder = e;
-  return VCTOOL_OK;
+  return InitIn(memory, encoder, [=](vctool_encoder& e) { StartEncoder(e, bits_per_sample); });
 }
 
 vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encoder) {
   if (encoder == nullptr) return VCTOOL_ERROR_NULL;
   *encoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  auto* e = NewObject<vctool_encoder>();
-  if (e == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  StartEncoder(*e, bits_per_sample);
-  *encoder = e;
-  return VCTOOL_OK;
+  return CreateIn(encoder, [=](vctool_encoder& e) { StartEncoder(e, bits_per_sample); });
 }
 
 void vctool_encoder_destroy(vctool_encoder* encoder) {
@@ -164,8 +185,9 @@ vctool_status vctool_encoder_process(vctool_encoder* encoder, const int16_t* sam
                                      size_t* samples_used, uint16_t* words, size_t word_room,
                                      size_t* words_written) {
   if (!Is(encoder, kEncoderKind)) return HandleStatus(encoder);
-  if (samples_used == nullptr || words_written == nullptr) return VCTOOL_ERROR_NULL;
-  if ((samples == nullptr && sample_count != 0) || (words == nullptr && word_room != 0)) return VCTOOL_ERROR_NULL;
+  if (!BlockPointersGiven(samples, sample_count, samples_used, words, word_room, words_written)) {
+    return VCTOOL_ERROR_NULL;
+  }
   EncodeStream(encoder->stream, samples, sample_count, samples_used, words, word_room, words_written);
   return VCTOOL_OK;
 }
@@ -243,21 +265,14 @@ size_t vctool_decoder_get_size(void) { return sizeof(vctool_decoder); }
 vctool_status vctool_decoder_init(void* memory, size_t size, int bits_per_sample, vctool_decoder** decoder) {
   if (const vctool_status s = CallersMemory(memory, size, decoder); s != VCTOOL_OK) return s;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  vctool_decoder* d = Place<vctool_decoder>(memory, false);
-  StartDecoder(*d, bits_per_sample);
-  *decoder = d;
-  return VCTOOL_OK;
+  return InitIn(memory, decoder, [=](vctool_decoder& d) { StartDecoder(d, bits_per_sample); });
 }
 
 vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decoder) {
   if (decoder == nullptr) return VCTOOL_ERROR_NULL;
   *decoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  auto* d = NewObject<vctool_decoder>();
-  if (d == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  StartDecoder(*d, bits_per_sample);
-  *decoder = d;
-  return VCTOOL_OK;
+  return CreateIn(decoder, [=](vctool_decoder& d) { StartDecoder(d, bits_per_sample); });
 }
 
 void vctool_decoder_destroy(vctool_decoder* decoder) {
@@ -284,8 +299,9 @@ vctool_status vctool_decoder_process(vctool_decoder* decoder, const uint16_t* wo
                                      size_t* words_used, int16_t* samples, size_t sample_room,
                                      size_t* samples_written) {
   if (!Is(decoder, kDecoderKind)) return HandleStatus(decoder);
-  if (words_used == nullptr || samples_written == nullptr) return VCTOOL_ERROR_NULL;
-  if ((words == nullptr && word_count != 0) || (samples == nullptr && sample_room != 0)) return VCTOOL_ERROR_NULL;
+  if (!BlockPointersGiven(words, word_count, words_used, samples, sample_room, samples_written)) {
+    return VCTOOL_ERROR_NULL;
+  }
   DecodeStream(decoder->stream, words, word_count, words_used, samples, sample_room, samples_written);
   return VCTOOL_OK;
 }
@@ -329,10 +345,7 @@ vctool_status vctool_converter_init(void* memory, size_t size, vctool_conversion
                                     vctool_converter** converter) {
   if (const vctool_status s = CallersMemory(memory, size, converter); s != VCTOOL_OK) return s;
   if (const vctool_status s = CheckConversion(conversion, filters); s != VCTOOL_OK) return s;
-  vctool_converter* c = Place<vctool_converter>(memory, false);
-  StartConverter(*c, conversion, filters);
-  *converter = c;
-  return VCTOOL_OK;
+  return InitIn(memory, converter, [=](vctool_converter& c) { StartConverter(c, conversion, filters); });
 }
 
 vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filters filters,
@@ -340,11 +353,7 @@ vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filte
   if (converter == nullptr) return VCTOOL_ERROR_NULL;
   *converter = nullptr;
   if (const vctool_status s = CheckConversion(conversion, filters); s != VCTOOL_OK) return s;
-  auto* c = NewObject<vctool_converter>();
-  if (c == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  StartConverter(*c, conversion, filters);
-  *converter = c;
-  return VCTOOL_OK;
+  return CreateIn(converter, [=](vctool_converter& c) { StartConverter(c, conversion, filters); });
 }
 
 void vctool_converter_destroy(vctool_converter* converter) {
@@ -360,8 +369,7 @@ vctool_status vctool_converter_reset(vctool_converter* converter) {
 vctool_status vctool_converter_process(vctool_converter* converter, const int16_t* samples, size_t sample_count,
                                        size_t* used, int16_t* out, size_t room, size_t* written) {
   if (!Is(converter, kConverterKind)) return HandleStatus(converter);
-  if (used == nullptr || written == nullptr) return VCTOOL_ERROR_NULL;
-  if ((samples == nullptr && sample_count != 0) || (out == nullptr && room != 0)) return VCTOOL_ERROR_NULL;
+  if (!BlockPointersGiven(samples, sample_count, used, out, room, written)) return VCTOOL_ERROR_NULL;
   ConvertStream(converter->stream, samples, sample_count, used, out, room, written);
   return VCTOOL_OK;
 }

@@ -5,6 +5,18 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 
+namespace {
+
+// The outputs that count more inputs give when pending wait already and
+// every whole `in` of them gives `out`; SIZE_MAX when more than a size_t
+// holds. In two parts, so that no count overflows the sum.
+size_t WholeGroupsRoom(size_t pending, size_t count, size_t in, size_t out) {
+  const size_t groups = count / in + (pending + count % in) / in;
+  return groups > SIZE_MAX / out ? SIZE_MAX : groups * out;
+}
+
+}  // namespace
+
 void StartEncoderStream(EncoderStream& e, unsigned bits) {
   e.state = CodecState{};
   PrepareEncoder(e.state, static_cast<int16_t>(bits));
@@ -46,9 +58,7 @@ void EncodeStream(EncoderStream& e, const int16_t* samples, size_t count, size_t
 }
 
 size_t EncoderStreamOutputRoom(const EncoderStream& e, size_t count) {
-  // In two parts, so that no count overflows the sum.
-  const size_t groups = count / e.frame + (e.pending + count % e.frame) / e.frame;
-  return groups > SIZE_MAX / kGroupWords ? SIZE_MAX : groups * kGroupWords;
+  return WholeGroupsRoom(e.pending, count, e.frame, kGroupWords);
 }
 
 void StartDecoderStream(DecoderStream& d, unsigned bits) {
@@ -92,6 +102,5 @@ void DecodeStream(DecoderStream& d, const uint16_t* words, size_t count, size_t*
 }
 
 size_t DecoderStreamOutputRoom(const DecoderStream& d, size_t count) {
-  const size_t groups = count / kGroupWords + (d.pending + count % kGroupWords) / kGroupWords;
-  return groups > SIZE_MAX / d.group ? SIZE_MAX : groups * d.group;
+  return WholeGroupsRoom(d.pending, count, kGroupWords, d.group);
 }
