@@ -75,13 +75,20 @@ constexpr const DepthKernels& KernelsOfDepth(const CodecKernels& k) {
 // The row of a level.
 const CodecKernels& CodecKernelsOf(platform::SimdLevel level);
 
+// Each entry point holds its own table of rows by level, with the kernels
+// it calls and no others, so that a program that only decodes links none of
+// the encoder's kernels: the decoder's portable row has no frame kernel, the
+// encoder's none of the decode runs. The x86 rows are whole (one object holds
+// both levels' kernels).
+using CodecRows = const CodecKernels* const[platform::kSimdLevels];
+
 // The row an entry point runs on s, read once per call: the level in use, or
 // the portable row for a state the vector kernels do not take. They rely on
 // what every set-up and every sample leave behind, a step and a step limit
 // of at least STEPMIN, so that every scaled threshold is positive.
-inline const CodecKernels& CodecKernelsFor(const CodecState& s) {
-  if (s.STEPSIZE < STEPMIN || s.STEPMAX < STEPMIN) return CodecKernelsOf(platform::SimdLevel::kPortable);
-  return CodecKernelsOf(platform::SimdLevelInUse());
+inline const CodecKernels& CodecKernelsFor(const CodecState& s, const CodecRows& rows) {
+  if (s.STEPSIZE < STEPMIN || s.STEPMAX < STEPMIN) return *rows[static_cast<int>(platform::SimdLevel::kPortable)];
+  return *rows[static_cast<int>(platform::SimdLevelInUse())];
 }
 
 // The rows. Only the row of a level the processor runs may be called.

@@ -1,0 +1,73 @@
+// What every object of the C API shares: where its memory comes from, how a
+// call checks the handle it is given, and how a room is reported. Each part
+// of the library (capi/*.cpp) is an object file of its own in the static
+// library, so that a program links only the parts it calls.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+#include "vctool/vctool.h"
+
+namespace capi {
+
+// An object in memory of its own (create) or in the caller's (init): the
+// C library's allocator or none, so that the library needs nothing of the
+// C++ runtime. Only an object of its own is freed by destroy.
+template <typename Object>
+Object* Place(void* memory, bool own) {
+  static_assert(std::is_trivially_destructible_v<Object>);
+  auto* object = ::new (memory) Object;
+  object->ownMemory = own;
+  return object;
+}
+
+template <typename Object>
+Object* NewObject() {
+  void* memory = std::malloc(sizeof(Object));
+  return memory != nullptr ? Place<Object>(memory, true) : nullptr;
+}
+
+// Memory the caller gives for an object: enough of it, aligned for it.
+template <typename Object>
+vctool_status CallersMemory(void* memory, size_t size, Object** object) {
+  if (memory == nullptr || object == nullptr) return VCTOOL_ERROR_NULL;
+  *object = nullptr;
+  if (size < sizeof(Object) || reinterpret_cast<uintptr_t>(memory) % alignof(Object) != 0) {
+    return VCTOOL_ERROR_NO_MEMORY;
+  }
+  return VCTOOL_OK;
+}
+
+template <typename Object>
+void FreeObject(Object* object) {
+  object->kind = 0;
+  if (object->ownMemory) std::free(object);
+}
+
+// Whether a handle given to a call is one of the kind the call takes.
+template <typename Object>
+bool Is(const Object* object, uint32_t kind) {
+  return object != nullptr && object->kind == kind;
+}
+
+// The status of a handle that is not one of kind: null, or another kind.
+template <typename Object>
+vctool_status HandleStatus(const Object* object) {
+  return object == nullptr ? VCTOOL_ERROR_NULL : VCTOOL_ERROR_HANDLE;
+}
+
+// Room for a count of 16-bit values whose bytes a size_t holds, as a caller
+// allocating it computes them.
+inline vctool_status Room(size_t count, size_t* room) {
+  if (count > SIZE_MAX / sizeof(uint16_t)) {
+    *room = 0;
+    return VCTOOL_ERROR_TOO_LARGE;
+  }
+  *room = count;
+  return VCTOOL_OK;
+}
+
+}  // namespace capi

@@ -1,0 +1,110 @@
+# Builds libvctool.a from the library's objects, as a C library is built: one
+# member per part (the decoder, the encoder, the converters, the kernels of
+# each module, ...), so that a static link takes only the members of the
+# calls a program makes. Each member is one partial link of its objects in
+# which every symbol is made local but
+#   - the C API's, vctool_*;
+#   - the internal names that another member refers to or defines too, which
+#     stay global under the reserved prefix vctool__ (vctool__ followed by
+#     the name the compiler gave), the same in every member;
+# so that no name of the library can clash with one of the program's.
+#
+#   cmake -DMANIFEST=<file> -DOUTPUT=<archive> -DWORK=<folder> -DLINKER=<ld>
+#         -DOBJCOPY=<objcopy> -DNM=<nm> -DAR=<ar> [-DUNPLACED=<file>] -P joinstatic.cmake
+# Each line of the manifest is "<member> <object>|<object>|...".
+cmake_minimum_required(VERSION 3.25)
+foreach(var MANIFEST OUTPUT WORK LINKER OBJCOPY NM AR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "joinstatic.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+# The names of the symbols nm lists with the given options.
+function(vc_symbols object variable)
+  execute_process(COMMAND ${NM} ${ARGN} ${object} OUTPUT_VARIABLE out RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} ${ARGN} ${object} failed")
+  endif()
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  set(names "")
+  if(NOT out STREQUAL "")
+    string(REPLACE "\n" ";" lines "${out}")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "[^ \t]+$" name "${line}")
+      list(APPEND names ${name})
+    endforeach()
+  endif()
+  set(${variable} ${names} PARENT_SCOPE)
+endfunction()
+
+function(vc_run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+  if(failed)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "failed: ${command}")
+  endif()
+endfunction()
+
+# Objects of the layers that no part takes, when the build names them.
+if(DEFINED UNPLACED)
+  file(READ ${UNPLACED} unplaced)
+  if(NOT unplaced STREQUAL "")
+    message(FATAL_ERROR "Objects in no member of ${OUTPUT} (CMakeLists.txt, vc_static_members): ${unplaced}")
+  endif()
+endif()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(STRINGS ${MANIFEST} lines)
+set(members "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([a-z0-9-]+) (.+)$")
+    message(FATAL_ERROR "${MANIFEST}: malformed line '${line}'")
+  endif()
+  set(member ${CMAKE_MATCH_1})
+  string(REPLACE "|" ";" objects "${CMAKE_MATCH_2}")
+  set(joined ${WORK}/${member}-joined.o)
+  vc_run(${LINKER} -r -o ${joined} ${objects})
+  vc_symbols(${joined} defined -g --defined-only)
+  # A part with nothing in it (the x86 kernels of a build without them).
+  if(NOT defined)
+    continue()
+  endif()
+  vc_symbols(${joined} undefined -u)
+  set(defined_${member} ${defined})
+  set(undefined_${member} ${undefined})
+  list(APPEND members ${member})
+endforeach()
+
+# The internal names that cross members: defined in one, and referred to or
+# defined in another.
+set(crossing "")
+foreach(member IN LISTS members)
+  foreach(name IN LISTS defined_${member})
+    if(name MATCHES "^vctool_")
+      continue()
+    endif()
+    foreach(other IN LISTS members)
+      if(NOT other STREQUAL member AND (name IN_LIST undefined_${other} OR name IN_LIST defined_${other}))
+        list(APPEND crossing ${name})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES crossing)
+set(renames "")
+foreach(name IN LISTS crossing)
+  string(APPEND renames "${name} vctool__${name}\n")
+endforeach()
+file(WRITE ${WORK}/renames.txt "${renames}")
+
+set(finished "")
+foreach(member IN LISTS members)
+  set(object ${WORK}/vctool-${member}.o)
+  vc_run(${OBJCOPY} --redefine-syms=${WORK}/renames.txt --wildcard --keep-global-symbol=vctool_*
+         ${WORK}/${member}-joined.o ${object})
+  list(APPEND finished ${object})
+endforeach()
+file(REMOVE ${OUTPUT})
+vc_run(${AR} rcsD ${OUTPUT} ${finished})
