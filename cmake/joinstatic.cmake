@@ -11,7 +11,12 @@
 #
 #   cmake -DMANIFEST=<file> -DOUTPUT=<archive> -DWORK=<folder> -DLINKER=<ld>
 #         -DOBJCOPY=<objcopy> -DNM=<nm> -DAR=<ar> [-DUNPLACED=<file>] -P joinstatic.cmake
-# Each line of the manifest is "<member> <object>|<object>|...".
+# Each line of the manifest is "<member> <object>|<object>|... [<root>|...]".
+# A member with roots holds only what they reach of its objects (a partial
+# link that drops every section they do not reach): so one object that holds
+# the decoder's kernels and the encoder's gives a member for each. What both
+# reach is then in both, each member with a copy of its own: such objects
+# hold only constant data and code.
 cmake_minimum_required(VERSION 3.25)
 foreach(var MANIFEST OUTPUT WORK LINKER OBJCOPY NM AR)
   if(NOT DEFINED ${var})
@@ -37,6 +42,23 @@ function(vc_symbols object variable)
   set(${variable} ${names} PARENT_SCOPE)
 endfunction()
 
+# The names of the symbols an object defines strongly: of any type nm shows
+# but the weak ones (W, V).
+function(vc_strong_symbols object variable)
+  execute_process(COMMAND ${NM} -g --defined-only ${object} OUTPUT_VARIABLE out RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} -g --defined-only ${object} failed")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES " ([A-UX-Za-uxz]) ([^ ]+)$")
+      list(APPEND names ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set(${variable} ${names} PARENT_SCOPE)
+endfunction()
+
 function(vc_run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
   if(failed)
@@ -58,17 +80,29 @@ file(MAKE_DIRECTORY ${WORK})
 file(STRINGS ${MANIFEST} lines)
 set(members "")
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^([a-z0-9-]+) (.+)$")
+  if(NOT line MATCHES "^([a-z0-9-]+) ([^ ]+)( ([^ ]+))?$")
     message(FATAL_ERROR "${MANIFEST}: malformed line '${line}'")
   endif()
   set(member ${CMAKE_MATCH_1})
   string(REPLACE "|" ";" objects "${CMAKE_MATCH_2}")
+  string(REPLACE "|" ";" roots "${CMAKE_MATCH_4}")
   set(joined ${WORK}/${member}-joined.o)
   vc_run(${LINKER} -r -o ${joined} ${objects})
   vc_symbols(${joined} defined -g --defined-only)
-  # A part with nothing in it (the x86 kernels of a build without them).
-  if(NOT defined)
+  # The roots its objects hold: none in a part with nothing in it (the x86
+  # kernels of a build without them).
+  set(kept "")
+  foreach(root IN LISTS roots)
+    if(root IN_LIST defined)
+      list(APPEND kept -u ${root})
+    endif()
+  endforeach()
+  if(NOT defined OR (roots AND NOT kept))
     continue()
+  endif()
+  if(kept)
+    vc_run(${LINKER} -r --gc-sections ${kept} -o ${joined} ${objects})
+    vc_symbols(${joined} defined -g --defined-only)
   endif()
   vc_symbols(${joined} undefined -u)
   set(defined_${member} ${defined})
@@ -76,23 +110,49 @@ foreach(line IN LISTS lines)
   list(APPEND members ${member})
 endforeach()
 
-# The internal names that cross members: defined in one, and referred to or
-# defined in another.
+# The internal names that cross members: defined in one and referred to in
+# another, or weak and defined in several (the linker then keeps one). A
+# name defined strongly in several members is a copy in members with roots
+# that no other member refers to; it stays local in each.
 set(crossing "")
+set(strong_copies "")
+foreach(member IN LISTS members)
+  vc_strong_symbols(${WORK}/${member}-joined.o strong_${member})
+endforeach()
 foreach(member IN LISTS members)
   foreach(name IN LISTS defined_${member})
-    if(name MATCHES "^vctool_")
+    if(name MATCHES "^vctool_" OR name IN_LIST crossing OR name IN_LIST strong_copies)
       continue()
     endif()
+    set(referred OFF)
+    set(copies "")
     foreach(other IN LISTS members)
-      if(NOT other STREQUAL member AND (name IN_LIST undefined_${other} OR name IN_LIST defined_${other}))
-        list(APPEND crossing ${name})
-        break()
+      if(other STREQUAL member)
+        continue()
+      endif()
+      if(name IN_LIST undefined_${other})
+        set(referred ON)
+      endif()
+      if(name IN_LIST defined_${other})
+        list(APPEND copies ${other})
       endif()
     endforeach()
+    set(strong OFF)
+    foreach(holder IN LISTS member copies)
+      if(name IN_LIST strong_${holder})
+        set(strong ON)
+      endif()
+    endforeach()
+    if(copies AND strong)
+      if(referred)
+        message(FATAL_ERROR "${name} is defined in the members ${member} ${copies} and referred to by others")
+      endif()
+      list(APPEND strong_copies ${name})
+    elseif(referred OR copies)
+      list(APPEND crossing ${name})
+    endif()
   endforeach()
 endforeach()
-list(REMOVE_DUPLICATES crossing)
 set(renames "")
 foreach(name IN LISTS crossing)
   string(APPEND renames "${name} vctool__${name}\n")

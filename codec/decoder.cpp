@@ -44,7 +44,7 @@ template void Decode<4, 12>(CodecState&, uint64_t, int16_t*);
 
 namespace {
 
-// The decoder's rows: its own portable decode runs, and the x86 rows where
+// The decoder's rows: its own portable decode runs, and the x86 rows' where
 // they are built.
 template <unsigned Bits>
 constexpr DepthKernels kPortableDecodeRuns = {
@@ -55,12 +55,11 @@ constexpr DepthKernels kPortableDecodeRuns = {
     nullptr,
 };
 
-constinit const CodecKernels kPortableDecoderRow = {
-    "portable", kPortableDecodeRuns<2>, kPortableDecodeRuns<3>, kPortableDecodeRuns<4>, {},
-};
+constinit const CodecKernels kPortableDecoderRow =
+    DecoderRow("portable", kPortableDecodeRuns<2>, kPortableDecodeRuns<3>, kPortableDecodeRuns<4>);
 
 #if VCTOOL_X86_64
-constexpr CodecRows kDecoderRows = {&kPortableDecoderRow, &kSse41CodecKernels, &kVex128CodecKernels};
+constexpr CodecRows kDecoderRows = {&kPortableDecoderRow, &kSse41DecoderRow, &kVex128DecoderRow};
 #else
 constexpr CodecRows kDecoderRows = {&kPortableDecoderRow, &kPortableDecoderRow, &kPortableDecoderRow};
 #endif

@@ -41,17 +41,16 @@ uint16_t EncodeOne(CodecState& s, int16_t x) {
   return code;
 }
 
-// The encoder's rows: its own portable frame kernels, and the x86 rows where
-// they are built.
+// The encoder's rows: its own portable frame kernels, and the x86 rows'
+// where they are built.
 template <unsigned Bits>
 constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>};
 
-constinit const CodecKernels kPortableEncoderRow = {
-    "portable", kPortableFrame<2>, kPortableFrame<3>, kPortableFrame<4>, {},
-};
+constinit const CodecKernels kPortableEncoderRow =
+    EncoderRow("portable", kPortableFrame<2>, kPortableFrame<3>, kPortableFrame<4>);
 
 #if VCTOOL_X86_64
-constexpr CodecRows kEncoderRows = {&kPortableEncoderRow, &kSse41CodecKernels, &kVex128CodecKernels};
+constexpr CodecRows kEncoderRows = {&kPortableEncoderRow, &kSse41EncoderRow, &kVex128EncoderRow};
 #else
 constexpr CodecRows kEncoderRows = {&kPortableEncoderRow, &kPortableEncoderRow, &kPortableEncoderRow};
 #endif

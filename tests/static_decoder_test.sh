@@ -58,7 +58,7 @@ C
   -o "$scratch/decode"
 members=$(grep -oE 'libvctool\.a\(vctool-[a-z0-9-]+\.o\)' "$scratch/map" | sed 's/.*(vctool-\(.*\)\.o)/\1/' | LC_ALL=C sort -u)
 grep -qx decoder <<<"$members" || { echo "the decoder's member is not in the program: $members"; exit 1; }
-foreign=$(grep -vxE 'common|codec|decoder|codec-x86' <<<"$members" || true)
+foreign=$(grep -vxE 'common|codec|decoder|decoder-x86' <<<"$members" || true)
 [ -z "$foreign" ] || { echo "a program that only decodes takes members it does not call:" $foreign; exit 1; }
 # Nor, by name, any of their code.
 code=$("$nm" "$scratch/decode" | grep -E 'vctool_(encoder|converter|rez)_|EncodeStream|EncodeFrame|EncodeOne|codec_portable6Encode|ConvertStream|ConverterKernels|PolyphaseBlock|SymmetricBlock|rezheader' || true)
