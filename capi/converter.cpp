@@ -35,10 +35,7 @@ vctool_status vctool_converter_init(void* memory, size_t size, vctool_conversion
                                     vctool_converter** converter) {
   if (const vctool_status s = CallersMemory(memory, size, converter); s != VCTOOL_OK) return s;
   if (const vctool_status s = CheckConversion(conversion, filters); s != VCTOOL_OK) return s;
-  vctool_converter* c = Place<vctool_converter>(memory, false);
-  StartConverter(*c, conversion, filters);
-  *converter = c;
-  return VCTOOL_OK;
+  return InitIn(memory, converter, [=](vctool_converter& c) { StartConverter(c, conversion, filters); });
 }
 
 vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filters filters,
@@ -46,11 +43,7 @@ vctool_status vctool_converter_create(vctool_conversion conversion, vctool_filte
   if (converter == nullptr) return VCTOOL_ERROR_NULL;
   *converter = nullptr;
   if (const vctool_status s = CheckConversion(conversion, filters); s != VCTOOL_OK) return s;
-  auto* c = NewObject<vctool_converter>();
-  if (c == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  StartConverter(*c, conversion, filters);
-  *converter = c;
-  return VCTOOL_OK;
+  return CreateIn(converter, [=](vctool_converter& c) { StartConverter(c, conversion, filters); });
 }
 
 void vctool_converter_destroy(vctool_converter* converter) {
@@ -66,8 +59,7 @@ vctool_status vctool_converter_reset(vctool_converter* converter) {
 vctool_status vctool_converter_process(vctool_converter* converter, const int16_t* samples, size_t sample_count,
                                        size_t* used, int16_t* out, size_t room, size_t* written) {
   if (!Is(converter, kConverterKind)) return HandleStatus(converter);
-  if (used == nullptr || written == nullptr) return VCTOOL_ERROR_NULL;
-  if ((samples == nullptr && sample_count != 0) || (out == nullptr && room != 0)) return VCTOOL_ERROR_NULL;
+  if (!BlockPointersGiven(samples, sample_count, used, out, room, written)) return VCTOOL_ERROR_NULL;
   ConvertStream(converter->stream, samples, sample_count, used, out, room, written);
   return VCTOOL_OK;
 }

@@ -48,21 +48,14 @@ size_t vctool_decoder_get_size(void) { return sizeof(vctool_decoder); }
 vctool_status vctool_decoder_init(void* memory, size_t size, int bits_per_sample, vctool_decoder** decoder) {
   if (const vctool_status s = CallersMemory(memory, size, decoder); s != VCTOOL_OK) return s;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  vctool_decoder* d = Place<vctool_decoder>(memory, false);
-  StartDecoder(*d, bits_per_sample);
-  *decoder = d;
-  return VCTOOL_OK;
+  return InitIn(memory, decoder, [=](vctool_decoder& d) { StartDecoder(d, bits_per_sample); });
 }
 
 vctool_status vctool_decoder_create(int bits_per_sample, vctool_decoder** decoder) {
   if (decoder == nullptr) return VCTOOL_ERROR_NULL;
   *decoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  auto* d = NewObject<vctool_decoder>();
-  if (d == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  StartDecoder(*d, bits_per_sample);
-  *decoder = d;
-  return VCTOOL_OK;
+  return CreateIn(decoder, [=](vctool_decoder& d) { StartDecoder(d, bits_per_sample); });
 }
 
 void vctool_decoder_destroy(vctool_decoder* decoder) {
@@ -89,8 +82,9 @@ vctool_status vctool_decoder_process(vctool_decoder* decoder, const uint16_t* wo
                                      size_t* words_used, int16_t* samples, size_t sample_room,
                                      size_t* samples_written) {
   if (!Is(decoder, kDecoderKind)) return HandleStatus(decoder);
-  if (words_used == nullptr || samples_written == nullptr) return VCTOOL_ERROR_NULL;
-  if ((words == nullptr && word_count != 0) || (samples == nullptr && sample_room != 0)) return VCTOOL_ERROR_NULL;
+  if (!BlockPointersGiven(words, word_count, words_used, samples, sample_room, samples_written)) {
+    return VCTOOL_ERROR_NULL;
+  }
   DecodeStream(decoder->stream, words, word_count, words_used, samples, sample_room, samples_written);
   return VCTOOL_OK;
 }

@@ -23,21 +23,14 @@ size_t vctool_encoder_get_size(void) { return sizeof(vctool_encoder); }
 vctool_status vctool_encoder_init(void* memory, size_t size, int bits_per_sample, vctool_encoder** encoder) {
   if (const vctool_status s = CallersMemory(memory, size, encoder); s != VCTOOL_OK) return s;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  vctool_encoder* e = Place<vctool_encoder>(memory, false);
-  StartEncoder(*e, bits_per_sample);
-  *encoder = e;
-  return VCTOOL_OK;
+  return InitIn(memory, encoder, [=](vctool_encoder& e) { StartEncoder(e, bits_per_sample); });
 }
 
 vctool_status vctool_encoder_create(int bits_per_sample, vctool_encoder** encoder) {
   if (encoder == nullptr) return VCTOOL_ERROR_NULL;
   *encoder = nullptr;
   if (FindBitDepth(bits_per_sample) == nullptr) return VCTOOL_ERROR_BITS;
-  auto* e = NewObject<vctool_encoder>();
-  if (e == nullptr) return VCTOOL_ERROR_NO_MEMORY;
-  StartEncoder(*e, bits_per_sample);
-  *encoder = e;
-  return VCTOOL_OK;
+  return CreateIn(encoder, [=](vctool_encoder& e) { StartEncoder(e, bits_per_sample); });
 }
 
 void vctool_encoder_destroy(vctool_encoder* encoder) {
@@ -55,8 +48,9 @@ vctool_status vctool_encoder_process(vctool_encoder* encoder, const int16_t* sam
                                      size_t* samples_used, uint16_t* words, size_t word_room,
                                      size_t* words_written) {
   if (!Is(encoder, kEncoderKind)) return HandleStatus(encoder);
-  if (samples_used == nullptr || words_written == nullptr) return VCTOOL_ERROR_NULL;
-  if ((samples == nullptr && sample_count != 0) || (words == nullptr && word_room != 0)) return VCTOOL_ERROR_NULL;
+  if (!BlockPointersGiven(samples, sample_count, samples_used, words, word_room, words_written)) {
+    return VCTOOL_ERROR_NULL;
+  }
   EncodeStream(encoder->stream, samples, sample_count, samples_used, words, word_room, words_written);
   return VCTOOL_OK;
 }

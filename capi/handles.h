@@ -41,6 +41,27 @@ vctool_status CallersMemory(void* memory, size_t size, Object** object) {
   return VCTOOL_OK;
 }
 
+// The end of every init: once memory and arguments are found sound, the
+// object is made in the caller's memory and started.
+template <typename Object, typename Start>
+vctool_status InitIn(void* memory, Object** object, Start start) {
+  Object* o = Place<Object>(memory, false);
+  start(*o);
+  *object = o;
+  return VCTOOL_OK;
+}
+
+// The end of every create, once the arguments are found sound: the object
+// in memory of its own, started.
+template <typename Object, typename Start>
+vctool_status CreateIn(Object** object, Start start) {
+  auto* o = NewObject<Object>();
+  if (o == nullptr) return VCTOOL_ERROR_NO_MEMORY;
+  start(*o);
+  *object = o;
+  return VCTOOL_OK;
+}
+
 template <typename Object>
 void FreeObject(Object* object) {
   object->kind = 0;
@@ -57,6 +78,13 @@ bool Is(const Object* object, uint32_t kind) {
 template <typename Object>
 vctool_status HandleStatus(const Object* object) {
   return object == nullptr ? VCTOOL_ERROR_NULL : VCTOOL_ERROR_HANDLE;
+}
+
+// The pointers of a process call: both counts' places, and each buffer
+// unless its count is 0.
+inline bool BlockPointersGiven(const void* in, size_t count, const size_t* used, const void* out, size_t room,
+                        const size_t* written) {
+  return used != nullptr && written != nullptr && (in != nullptr || count == 0) && (out != nullptr || room == 0);
 }
 
 // Room for a count of 16-bit values whose bytes a size_t holds, as a caller

@@ -46,6 +46,5 @@ void DecodeStream(DecoderStream& d, const uint16_t* words, size_t count, size_t*
 }
 
 size_t DecoderStreamOutputRoom(const DecoderStream& d, size_t count) {
-  const size_t groups = count / kGroupWords + (d.pending + count % kGroupWords) / kGroupWords;
-  return groups > SIZE_MAX / d.group ? SIZE_MAX : groups * d.group;
+  return WholeGroupsRoom(d.pending, count, kGroupWords, d.group);
 }

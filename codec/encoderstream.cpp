@@ -46,7 +46,5 @@ void EncodeStream(EncoderStream& e, const int16_t* samples, size_t count, size_t
 }
 
 size_t EncoderStreamOutputRoom(const EncoderStream& e, size_t count) {
-  // In two parts, so that no count overflows the sum.
-  const size_t groups = count / e.frame + (e.pending + count % e.frame) / e.frame;
-  return groups > SIZE_MAX / kGroupWords ? SIZE_MAX : groups * kGroupWords;
+  return WholeGroupsRoom(e.pending, count, e.frame, kGroupWords);
 }

@@ -10,32 +10,22 @@
 
 // Bits per code, the marker word, the code tables and the K ascending
 // decision thresholds of one depth.
+template <unsigned Bits, uint16_t Mark, const int16_t* Steps, const int16_t* Levels, const auto& Thresh>
+struct CodecModeTables {
+  static constexpr unsigned bits = Bits;
+  static constexpr uint16_t mark = Mark;
+  static constexpr const int16_t* steps = Steps;
+  static constexpr const int16_t* levels = Levels;
+  static constexpr const auto& thresh = Thresh;
+};
 template <unsigned Bits>
 struct CodecMode;
 template <>
-struct CodecMode<2> {
-  static constexpr unsigned bits = 2;
-  static constexpr uint16_t mark = SLMARK2;
-  static constexpr const int16_t* steps = STEPTAB2;
-  static constexpr const int16_t* levels = LEVELTAB2;
-  static constexpr const int16_t (&thresh)[1] = THRESHTAB2;
-};
+struct CodecMode<2> : CodecModeTables<2, SLMARK2, STEPTAB2, LEVELTAB2, THRESHTAB2> {};
 template <>
-struct CodecMode<3> {
-  static constexpr unsigned bits = 3;
-  static constexpr uint16_t mark = SLMARK3;
-  static constexpr const int16_t* steps = STEPTAB3;
-  static constexpr const int16_t* levels = LEVELTAB3;
-  static constexpr const int16_t (&thresh)[3] = THRESHTAB3;
-};
+struct CodecMode<3> : CodecModeTables<3, SLMARK3, STEPTAB3, LEVELTAB3, THRESHTAB3> {};
 template <>
-struct CodecMode<4> {
-  static constexpr unsigned bits = 4;
-  static constexpr uint16_t mark = SLMARK4;
-  static constexpr const int16_t* steps = STEPTAB4;
-  static constexpr const int16_t* levels = LEVELTAB4;
-  static constexpr const int16_t (&thresh)[7] = THRESHTAB4;
-};
+struct CodecMode<4> : CodecModeTables<4, SLMARK4, STEPTAB4, LEVELTAB4, THRESHTAB4> {};
 
 // Codes per group that end in w0, in w0 or w1, and in any of the three words.
 template <unsigned Bits>

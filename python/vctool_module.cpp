@@ -248,6 +248,76 @@ void Shrink(Array& a, size_t n) {
   if (static_cast<size_t>(a.size()) != n) a.resize({static_cast<py::ssize_t>(n)});
 }
 
+// What each codec and converter object is made of: the library's handle,
+// the lock every call takes, and the calls that only reset, close or look
+// at the handle. Type is the class's name in the messages.
+template <typename Handle, vctool_status (*ResetHandle)(Handle*), void (*DestroyHandle)(Handle*)>
+class LibraryObject {
+ public:
+  explicit LibraryObject(const char* type) : type_(type) {}
+  ~LibraryObject() { DestroyHandle(handle_); }
+  LibraryObject(const LibraryObject&) = delete;
+  LibraryObject& operator=(const LibraryObject&) = delete;
+
+  void Reset() {
+    Locked locked = Lock();
+    Check(ResetHandle(Open()));
+  }
+  void Close() {
+    Locked locked = Lock();
+    DestroyHandle(handle_);
+    handle_ = nullptr;
+  }
+  bool Closed() {
+    Locked locked = Lock();
+    return handle_ == nullptr;
+  }
+
+ protected:
+  Locked Lock() { return Locked(lock_, type_); }
+  Handle* Open() const {
+    if (handle_ == nullptr) throw py::value_error(std::string("the ") + type_ + " is closed");
+    return handle_;
+  }
+
+  Handle* handle_ = nullptr;
+
+ private:
+  const char* type_;
+  ObjectLock lock_;
+};
+
+// One block through a library object's process call, into an array of the
+// room the object asks for, with the GIL released. A call that may run
+// Python (a silence callback) is given where it keeps what that raised:
+// the GIL then stays, and the first exception is raised once the block is
+// done.
+template <typename Handle, typename In, typename Out>
+py::array_t<Out> RunBlock(Handle* object, vctool_status (*room)(const Handle*, size_t, size_t*),
+                          vctool_status (*process)(Handle*, const In*, size_t, size_t*, Out*, size_t, size_t*),
+                          const In* in, size_t n, std::optional<py::error_already_set>* raised = nullptr) {
+  py::array_t<Out> out(static_cast<py::ssize_t>(RoomFor(room, object, n)));
+  Out* data = out.mutable_data();
+  const size_t space = static_cast<size_t>(out.size());
+  size_t used = 0;
+  size_t written = 0;
+  vctool_status status;
+  if (raised == nullptr) {
+    py::gil_scoped_release unlocked;
+    status = process(object, in, n, &used, data, space, &written);
+  } else {
+    status = process(object, in, n, &used, data, space, &written);
+    if (*raised) {
+      py::error_already_set e = std::move(**raised);
+      raised->reset();
+      throw e;
+    }
+  }
+  Check(status);
+  Shrink(out, written);
+  return out;
+}
+
 void Expect(bool ok, const char* what) {
   if (!ok) throw py::value_error(std::string("not a pickled state of this vctool: ") + what);
 }
@@ -297,39 +367,25 @@ void RestoreCodecState(CodecState& s, const py::tuple& t, int bits) {
 
 // ---- Encoder ------------------------------------------------------------------
 
-class Encoder {
+class Encoder : public LibraryObject<vctool_encoder, vctool_encoder_reset, vctool_encoder_destroy> {
  public:
-  explicit Encoder(const py::object& bits) : bits_(BitsOf(bits)) { Check(vctool_encoder_create(bits_, &encoder_)); }
-  ~Encoder() { vctool_encoder_destroy(encoder_); }
-  Encoder(const Encoder&) = delete;
-  Encoder& operator=(const Encoder&) = delete;
+  explicit Encoder(const py::object& bits) : LibraryObject("Encoder"), bits_(BitsOf(bits)) {
+    Check(vctool_encoder_create(bits_, &handle_));
+  }
 
   Words Process(py::handle samples) {
     Block in(samples, kSamplesKind);
-    Locked locked(lock_, "Encoder");
-    return Run(in);
-  }
-  void Reset() {
-    Locked locked(lock_, "Encoder");
-    Check(vctool_encoder_reset(Open()));
+    Locked locked = Lock();
+    return RunBlock(Open(), vctool_encoder_output_room, vctool_encoder_process, in.samples(), in.size());
   }
   size_t Pending() {
-    Locked locked(lock_, "Encoder");
+    Locked locked = Lock();
     return vctool_encoder_pending(Open());
   }
   int Bits() const { return bits_; }
-  void Close() {
-    Locked locked(lock_, "Encoder");
-    vctool_encoder_destroy(encoder_);
-    encoder_ = nullptr;
-  }
-  bool Closed() {
-    Locked locked(lock_, "Encoder");
-    return encoder_ == nullptr;
-  }
 
   py::tuple GetState() {
-    Locked locked(lock_, "Encoder");
+    Locked locked = Lock();
     const EncoderStream& e = Open()->stream;
     py::list carry;
     for (unsigned i = 0; i < e.pending; ++i) carry.append(e.carry[i]);
@@ -338,7 +394,7 @@ class Encoder {
   static std::unique_ptr<Encoder> FromState(const py::tuple& t) {
     Expect(t.size() == 4 && t[0].cast<int>() == kStateFormat, "Encoder");
     auto e = std::make_unique<Encoder>(py::reinterpret_borrow<py::object>(t[1]));
-    EncoderStream& s = e->encoder_->stream;
+    EncoderStream& s = e->handle_->stream;
     RestoreCodecState(s.state, t[2].cast<py::tuple>(), e->bits_);
     const py::tuple carry = t[3].cast<py::tuple>();
     Expect(carry.size() < s.frame, "samples waiting for a frame");
@@ -348,99 +404,39 @@ class Encoder {
   }
 
  private:
-  vctool_encoder* Open() const {
-    if (encoder_ == nullptr) throw py::value_error("the Encoder is closed");
-    return encoder_;
-  }
-  Words Run(const Block& in) {
-    vctool_encoder* e = Open();
-    const size_t n = in.size();
-    Words words(static_cast<py::ssize_t>(RoomFor(vctool_encoder_output_room, e, n)));
-    uint16_t* out = words.mutable_data();
-    const size_t room = static_cast<size_t>(words.size());
-    size_t used = 0;
-    size_t written = 0;
-    vctool_status status;
-    {
-      py::gil_scoped_release unlocked;
-      status = vctool_encoder_process(e, in.samples(), n, &used, out, room, &written);
-    }
-    Check(status);
-    Shrink(words, written);
-    return words;
-  }
-
   int bits_;
-  vctool_encoder* encoder_ = nullptr;
-  ObjectLock lock_;
 };
 
 // ---- Decoder ------------------------------------------------------------------
 
-class Decoder {
+class Decoder : public LibraryObject<vctool_decoder, vctool_decoder_reset, vctool_decoder_destroy> {
  public:
-  Decoder(const py::object& bits, py::object silence) : bits_(BitsOf(bits)), silence_(std::move(silence)) {
+  Decoder(const py::object& bits, py::object silence)
+      : LibraryObject("Decoder"), bits_(BitsOf(bits)), silence_(std::move(silence)) {
     if (!silence_.is_none() && !PyCallable_Check(silence_.ptr())) {
       throw py::type_error("silence must be a callable taking the count of each silence record, or None, not " +
                            TypeName(silence_));
     }
-    Check(vctool_decoder_create(bits_, &decoder_));
-    if (!silence_.is_none()) Check(vctool_decoder_recognise_silence(decoder_, 1, &Decoder::OnSilence, this));
+    Check(vctool_decoder_create(bits_, &handle_));
+    if (!silence_.is_none()) Check(vctool_decoder_recognise_silence(handle_, 1, &Decoder::OnSilence, this));
   }
-  ~Decoder() { vctool_decoder_destroy(decoder_); }
-  Decoder(const Decoder&) = delete;
-  Decoder& operator=(const Decoder&) = delete;
 
   Samples Process(py::handle words) {
     Block in(words, kWordsKind);
-    Locked locked(lock_, "Decoder");
-    vctool_decoder* d = Open();
-    const size_t n = in.size();
-    Samples samples(static_cast<py::ssize_t>(RoomFor(vctool_decoder_output_room, d, n)));
-    int16_t* out = samples.mutable_data();
-    const size_t room = static_cast<size_t>(samples.size());
-    size_t used = 0;
-    size_t written = 0;
-    vctool_status status;
-    if (silence_.is_none()) {
-      py::gil_scoped_release unlocked;
-      status = vctool_decoder_process(d, in.words(), n, &used, out, room, &written);
-    } else {
-      // The silence callback calls into Python, so the GIL stays; its first
-      // exception is raised once the block is done.
-      status = vctool_decoder_process(d, in.words(), n, &used, out, room, &written);
-      if (callbackError_) {
-        py::error_already_set e = std::move(*callbackError_);
-        callbackError_.reset();
-        throw e;
-      }
-    }
-    Check(status);
-    Shrink(samples, written);
-    return samples;
-  }
-  void Reset() {
-    Locked locked(lock_, "Decoder");
-    Check(vctool_decoder_reset(Open()));
+    Locked locked = Lock();
+    // The silence callback calls into Python, so with it the GIL stays.
+    return RunBlock(Open(), vctool_decoder_output_room, vctool_decoder_process, in.words(), in.size(),
+                    silence_.is_none() ? nullptr : &callbackError_);
   }
   size_t Pending() {
-    Locked locked(lock_, "Decoder");
+    Locked locked = Lock();
     return vctool_decoder_pending(Open());
   }
   int Bits() const { return bits_; }
   py::object Silence() const { return silence_; }
-  void Close() {
-    Locked locked(lock_, "Decoder");
-    vctool_decoder_destroy(decoder_);
-    decoder_ = nullptr;
-  }
-  bool Closed() {
-    Locked locked(lock_, "Decoder");
-    return decoder_ == nullptr;
-  }
 
   py::tuple GetState() {
-    Locked locked(lock_, "Decoder");
+    Locked locked = Lock();
     const DecoderStream& d = Open()->stream;
     py::list carry;
     for (unsigned i = 0; i < d.pending; ++i) carry.append(d.carry[i]);
@@ -450,7 +446,7 @@ class Decoder {
     Expect(t.size() == 5 && t[0].cast<int>() == kStateFormat, "Decoder");
     auto d = std::make_unique<Decoder>(py::reinterpret_borrow<py::object>(t[1]),
                                        py::reinterpret_borrow<py::object>(t[2]));
-    DecoderStream& s = d->decoder_->stream;
+    DecoderStream& s = d->handle_->stream;
     CodecState state = s.state;
     RestoreCodecState(state, t[3].cast<py::tuple>(), d->bits_);
     Expect(state.SLENABLE == s.state.SLENABLE, "silence recognition");
@@ -467,10 +463,6 @@ class Decoder {
   }
 
  private:
-  vctool_decoder* Open() const {
-    if (decoder_ == nullptr) throw py::value_error("the Decoder is closed");
-    return decoder_;
-  }
   static void OnSilence(void* self, uint16_t count) {
     auto* d = static_cast<Decoder*>(self);
     if (d->callbackError_) return;
@@ -482,10 +474,8 @@ class Decoder {
   }
 
   int bits_;
-  vctool_decoder* decoder_ = nullptr;
   py::object silence_;
   std::optional<py::error_already_set> callbackError_;
-  ObjectLock lock_;
 };
 
 // ---- Converter ----------------------------------------------------------------
@@ -530,53 +520,23 @@ vctool_filters FiltersNamed(const py::object& name) {
   throw py::value_error("filters must be 'long' or 'short', not '" + text + "'");
 }
 
-class Converter {
+class Converter : public LibraryObject<vctool_converter, vctool_converter_reset, vctool_converter_destroy> {
  public:
   Converter(const py::object& conversion, const py::object& filters)
-      : conversion_(ConversionNamed(conversion)), filters_(FiltersNamed(filters)) {
-    Check(vctool_converter_create(conversion_.conversion, filters_, &converter_));
+      : LibraryObject("Converter"), conversion_(ConversionNamed(conversion)), filters_(FiltersNamed(filters)) {
+    Check(vctool_converter_create(conversion_.conversion, filters_, &handle_));
   }
-  ~Converter() { vctool_converter_destroy(converter_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
 
   Samples Process(py::handle samples) {
     Block in(samples, kSamplesKind);
-    Locked locked(lock_, "Converter");
-    vctool_converter* c = Open();
-    const size_t n = in.size();
-    Samples out(static_cast<py::ssize_t>(RoomFor(vctool_converter_output_room, c, n)));
-    int16_t* data = out.mutable_data();
-    const size_t room = static_cast<size_t>(out.size());
-    size_t used = 0;
-    size_t written = 0;
-    vctool_status status;
-    {
-      py::gil_scoped_release unlocked;
-      status = vctool_converter_process(c, in.samples(), n, &used, data, room, &written);
-    }
-    Check(status);
-    Shrink(out, written);
-    return out;
-  }
-  void Reset() {
-    Locked locked(lock_, "Converter");
-    Check(vctool_converter_reset(Open()));
+    Locked locked = Lock();
+    return RunBlock(Open(), vctool_converter_output_room, vctool_converter_process, in.samples(), in.size());
   }
   std::string Conversion() const { return conversion_.name; }
   std::string Filters() const { return filters_ == VCTOOL_FILTERS_LONG ? "long" : "short"; }
-  void Close() {
-    Locked locked(lock_, "Converter");
-    vctool_converter_destroy(converter_);
-    converter_ = nullptr;
-  }
-  bool Closed() {
-    Locked locked(lock_, "Converter");
-    return converter_ == nullptr;
-  }
 
   py::tuple GetState() {
-    Locked locked(lock_, "Converter");
+    Locked locked = Lock();
     const ConverterState& s = Open()->stream.state;
     py::list line;
     for (int16_t v : s.INTERPLINE) line.append(v);
@@ -587,7 +547,7 @@ class Converter {
     Expect(t.size() == 6 && t[0].cast<int>() == kStateFormat, "Converter");
     auto c = std::make_unique<Converter>(py::reinterpret_borrow<py::object>(t[1]),
                                          py::reinterpret_borrow<py::object>(t[2]));
-    ConverterState& s = c->converter_->stream.state;
+    ConverterState& s = c->handle_->stream.state;
     const py::tuple line = t[3].cast<py::tuple>();
     Expect(line.size() == std::size(s.INTERPLINE), "delay line");
     const long long pos = t[4].cast<long long>();
@@ -602,10 +562,6 @@ class Converter {
   }
 
  private:
-  vctool_converter* Open() const {
-    if (converter_ == nullptr) throw py::value_error("the Converter is closed");
-    return converter_;
-  }
   // The length of the routine's delay ring: one sample into a fresh
   // converter steps the ring position back from 0 to its last place.
   long long RingSize() const {
@@ -624,8 +580,6 @@ class Converter {
 
   const ConversionName& conversion_;
   vctool_filters filters_;
-  vctool_converter* converter_ = nullptr;
-  ObjectLock lock_;
 };
 
 // ---- REZ RIFF headers ------------------------------------------------------------
@@ -775,6 +729,24 @@ T& Self(T& t) {
   return t;
 }
 
+// What every class of the module binds alike: close and closed, and the
+// context manager whose exit closes the object.
+template <typename T>
+void BindClosing(py::class_<T>& cls, const char* closeDoc) {
+  cls.def("close", &T::Close, closeDoc)
+      .def_property_readonly("closed", &T::Closed, "bool: whether close has been called.")
+      .def("__enter__", &Self<T>, py::return_value_policy::reference)
+      .def("__exit__", [](T& t, const py::args&) { t.Close(); });
+}
+
+// The same for a codec or converter object, which pickles with its whole
+// state too.
+template <typename T>
+void BindStream(py::class_<T>& cls, const char* closeDoc) {
+  BindClosing(cls, closeDoc);
+  cls.def(py::pickle([](T& t) { return t.GetState(); }, &T::FromState));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_vctool, m) {
@@ -790,7 +762,7 @@ PYBIND11_MODULE(_vctool, m) {
   m.attr("codec_version") = py::dict(py::arg("long") = vctool_codec_version(VCTOOL_FILTERS_LONG),
                                      py::arg("short") = vctool_codec_version(VCTOOL_FILTERS_SHORT));
 
-  py::class_<Encoder>(m, "Encoder", R"doc(Encoder(bits)
+  py::class_<Encoder> encoder(m, "Encoder", R"doc(Encoder(bits)
 
 Samples to compressed words, block by block.
 
@@ -816,8 +788,8 @@ Notes
 One Encoder may be shared by threads: it locks itself, so concurrent calls
 run one after another. It pickles with its whole state, so a stream can be
 checkpointed and resumed elsewhere with the same output. As a context
-manager it is closed on exit.)doc")
-      .def(py::init<const py::object&>(), py::arg("bits"))
+manager it is closed on exit.)doc");
+  encoder.def(py::init<const py::object&>(), py::arg("bits"))
       .def("process", &Encoder::Process, py::arg("samples"), R"doc(process(samples)
 
 Encodes every frame the samples complete.
@@ -840,21 +812,17 @@ TypeError
 ValueError
     When the samples are not 1-D, or the Encoder is closed.)doc")
       .def("reset", &Encoder::Reset, "reset()\n\nStarts a new stream: adaptation, predictor and waiting samples are cleared.")
-      .def("close", &Encoder::Close, "close()\n\nFrees the encoder; any later call but close raises ValueError.")
       .def_property_readonly("pending", &Encoder::Pending, "int: samples waiting for a frame to fill.")
       .def_property_readonly("bits", &Encoder::Bits, "int: bits per sample of the stream.")
-      .def_property_readonly("closed", &Encoder::Closed, "bool: whether close has been called.")
       .def("__repr__",
            [](Encoder& e) {
              return e.Closed() ? std::string("<vctool.Encoder closed>")
                                : "<vctool.Encoder bits=" + std::to_string(e.Bits()) +
                                      " pending=" + std::to_string(e.Pending()) + ">";
-           })
-      .def("__enter__", &Self<Encoder>, py::return_value_policy::reference)
-      .def("__exit__", [](Encoder& e, const py::args&) { e.Close(); })
-      .def(py::pickle([](Encoder& e) { return e.GetState(); }, &Encoder::FromState));
+           });
+  BindStream(encoder, "close()\n\nFrees the encoder; any later call but close raises ValueError.");
 
-  py::class_<Decoder>(m, "Decoder", R"doc(Decoder(bits, silence=None)
+  py::class_<Decoder> decoder(m, "Decoder", R"doc(Decoder(bits, silence=None)
 
 Compressed words to samples, block by block.
 
@@ -883,8 +851,8 @@ Notes
 -----
 One Decoder may be shared by threads: it locks itself. It pickles with its
 whole state (and its silence callable, which must pickle too). As a context
-manager it is closed on exit.)doc")
-      .def(py::init<const py::object&, py::object>(), py::arg("bits"), py::arg("silence") = py::none())
+manager it is closed on exit.)doc");
+  decoder.def(py::init<const py::object&, py::object>(), py::arg("bits"), py::arg("silence") = py::none())
       .def("process", &Decoder::Process, py::arg("words"), R"doc(process(words)
 
 Decodes every code group the words complete.
@@ -909,23 +877,19 @@ ValueError
 Exception
     What the silence callable raised, once the block is decoded.)doc")
       .def("reset", &Decoder::Reset, "reset()\n\nStarts a new stream; the silence setting stays.")
-      .def("close", &Decoder::Close, "close()\n\nFrees the decoder; any later call but close raises ValueError.")
       .def_property_readonly("pending", &Decoder::Pending, "int: words waiting for a group to fill (0, 1 or 2).")
       .def_property_readonly("bits", &Decoder::Bits, "int: bits per sample of the stream.")
       .def_property_readonly("silence", &Decoder::Silence, "callable or None: the silence callback.")
-      .def_property_readonly("closed", &Decoder::Closed, "bool: whether close has been called.")
       .def("__repr__",
            [](Decoder& d) {
              return d.Closed() ? std::string("<vctool.Decoder closed>")
                                : "<vctool.Decoder bits=" + std::to_string(d.Bits()) +
                                      " pending=" + std::to_string(d.Pending()) +
                                      (d.Silence().is_none() ? "" : " silence") + ">";
-           })
-      .def("__enter__", &Self<Decoder>, py::return_value_policy::reference)
-      .def("__exit__", [](Decoder& d, const py::args&) { d.Close(); })
-      .def(py::pickle([](Decoder& d) { return d.GetState(); }, &Decoder::FromState));
+           });
+  BindStream(decoder, "close()\n\nFrees the decoder; any later call but close raises ValueError.");
 
-  py::class_<Converter>(m, "Converter", R"doc(Converter(conversion, filters="long")
+  py::class_<Converter> converter(m, "Converter", R"doc(Converter(conversion, filters="long")
 
 One interpolator or decimator, block by block.
 
@@ -949,8 +913,8 @@ Notes
 -----
 The last samples of a stream stay in the filter; feed zeros to drain it.
 One Converter may be shared by threads: it locks itself. It pickles with
-its filter history and phase. As a context manager it is closed on exit.)doc")
-      .def(py::init<const py::object&, const py::object&>(), py::arg("conversion"),
+its filter history and phase. As a context manager it is closed on exit.)doc");
+  converter.def(py::init<const py::object&, const py::object&>(), py::arg("conversion"),
            py::arg("filters") = "long")
       .def("process", &Converter::Process, py::arg("samples"), R"doc(process(samples)
 
@@ -973,18 +937,14 @@ TypeError
 ValueError
     When the samples are not 1-D, or the Converter is closed.)doc")
       .def("reset", &Converter::Reset, "reset()\n\nClears the filter history and the phase: a new stream starts.")
-      .def("close", &Converter::Close, "close()\n\nFrees the converter; any later call but close raises ValueError.")
       .def_property_readonly("conversion", &Converter::Conversion, "str: the conversion, as in CONVERSIONS.")
       .def_property_readonly("filters", &Converter::Filters, "str: 'long' or 'short'.")
-      .def_property_readonly("closed", &Converter::Closed, "bool: whether close has been called.")
       .def("__repr__",
            [](Converter& c) {
              return c.Closed() ? std::string("<vctool.Converter closed>")
                                : "<vctool.Converter '" + c.Conversion() + "' filters='" + c.Filters() + "'>";
-           })
-      .def("__enter__", &Self<Converter>, py::return_value_policy::reference)
-      .def("__exit__", [](Converter& c, const py::args&) { c.Close(); })
-      .def(py::pickle([](Converter& c) { return c.GetState(); }, &Converter::FromState));
+           });
+  BindStream(converter, "close()\n\nFrees the converter; any later call but close raises ValueError.");
 
   m.def(
       "encode", [](py::handle samples, const py::object& bits) { return Encoder(bits).Process(samples); },
@@ -1000,16 +960,13 @@ ValueError
       py::arg("samples"), py::arg("conversion"), py::arg("filters"));
 #ifndef VCTOOL_PYTHON_WITHOUT_RECORDINGS
   m.def("read_recording", &ReadRecording, py::arg("path"));
-  py::class_<Recording>(m, "Recording")
-      .def(py::init<const py::bytes&>(), py::arg("path"))
+  py::class_<Recording> recording(m, "Recording");
+  recording.def(py::init<const py::bytes&>(), py::arg("path"))
       .def("read", &Recording::Read, py::arg("max") = 65536,
            "Up to max samples at 7200 Hz; none at the end. ValueError when reading fails part-way.")
       .def_property_readonly("facts", &Recording::Facts,
-                             "dict: what read_recording gives; duration_ms and clipped count what has been read.")
-      .def("close", &Recording::Close, "Closes the file; any later call but close raises ValueError.")
-      .def_property_readonly("closed", &Recording::Closed, "bool: whether close has been called.")
-      .def("__enter__", &Self<Recording>, py::return_value_policy::reference)
-      .def("__exit__", [](Recording& r, const py::args&) { r.Close(); });
+                             "dict: what read_recording gives; duration_ms and clipped count what has been read.");
+  BindClosing(recording, "Closes the file; any later call but close raises ValueError.");
 #endif
   // For the package's own modules: the checks every call makes.
   m.def("_checked_words", [](py::handle words) {

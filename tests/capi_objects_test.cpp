@@ -10,17 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/capi_fixture.h"
 #include "vctool/vctool.h"
 
 namespace {
 
-// The room a library object asks for; a size it cannot give fails the test.
-template <typename Object>
-size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
-  size_t r = 0;
-  EXPECT_EQ(room(object, n, &r), VCTOOL_OK);
-  return r;
-}
+using capi_test::RoomFor;
 
 std::vector<int16_t> Noise(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);

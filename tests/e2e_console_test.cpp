@@ -443,21 +443,7 @@ RunResult StopWithSignal(const TempDir& dir, const std::vector<std::string>& arg
   ::signal(SIGPIPE, SIG_IGN);
   const std::string fifo = dir / "in.raw";
   EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::dup2(in, 0);
-    std::vector<char*> argv{const_cast<char*>(VCTOOL_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VCTOOL_BIN, argv.data());
-    ::_exit(126);
-  }
+  const pid_t pid = StartTool(dir, args);
   std::atomic<bool> stop{false};
   std::thread feeder([&] {
     const int fd = ::open(fifo.c_str(), O_WRONLY);
@@ -473,12 +459,11 @@ RunResult StopWithSignal(const TempDir& dir, const std::vector<std::string>& arg
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ::kill(pid, signal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = WaitTool(pid);
   stop = true;
   feeder.join();
   RunResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.status = status;
   r.out = Text(ReadFile(dir / "stdout.txt"));
   r.err = WithoutSimdNote(Text(ReadFile(dir / "stderr.txt")));
   return r;

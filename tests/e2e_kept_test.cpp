@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,32 +20,6 @@ namespace {
 using namespace testing_support;
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
-// The tool started in dir with its output in stdout.txt and stderr.txt.
-pid_t Start(const TempDir& dir, const std::vector<std::string>& args) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
-    const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::dup2(in, 0);
-    std::vector<char*> argv{const_cast<char*>(VCTOOL_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(VCTOOL_BIN, argv.data());
-    ::_exit(126);
-  }
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // Waits until a run holds its lock on the file: it is then past its checks
 // and its source's first look, writing or about to write.
@@ -83,14 +56,14 @@ TEST(KeptDestination, AStopBeforeAnyAudioLeavesAnExistingFileAsItWas) {
     ASSERT_EQ(::mkfifo((dir / "in.raw").c_str(), 0600), 0);
     std::vector<std::string> args = {"-c", "-sin.raw", riff ? "-dprompt" : "-dprompt.723"};
     if (riff) args.push_back("-r");
-    const pid_t pid = Start(dir, args);
+    const pid_t pid = StartTool(dir, args);
     const int fd = ::open((dir / "in.raw").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "ABCDEFGHIJKL", 12), 12);
     ASSERT_TRUE(Held(dir / name));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 143);
+    EXPECT_EQ(WaitTool(pid), 143);
     ::close(fd);
     EXPECT_EQ(ReadFile(dir / name), before) << name;
     EXPECT_NE(Text(ReadFile(dir / "stderr.txt")).find("before anything was written; '" + name + "' is left as it was"),
@@ -104,14 +77,14 @@ TEST(KeptDestination, AStopBeforeAnyAudioLeavesAnExistingFileAsItWas) {
 TEST(KeptDestination, ANewDestinationIsCreatedAsAlways) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "in.raw").c_str(), 0600), 0);
-  const pid_t pid = Start(dir, {"-c", "-sin.raw", "-dprompt", "-r"});
+  const pid_t pid = StartTool(dir, {"-c", "-sin.raw", "-dprompt", "-r"});
   const int fd = ::open((dir / "in.raw").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, "ABCDEFGHIJKL", 12), 12);
   ASSERT_TRUE(Held(dir / "prompt.dat"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ::kill(pid, SIGTERM);
-  EXPECT_EQ(Wait(pid), 143);
+  EXPECT_EQ(WaitTool(pid), 143);
   ::close(fd);
   EXPECT_EQ(ReadFile(dir / "prompt.dat").size(), 88u);
 }
@@ -147,7 +120,7 @@ TEST(KeptDestination, TwoRunsDoNotMixTheirData) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "in.raw").c_str(), 0600), 0);
   WriteFile(dir / "other.raw", Speech(7200));
-  const pid_t first = Start(dir, {"-c", "-sin.raw", "-dout.723"});
+  const pid_t first = StartTool(dir, {"-c", "-sin.raw", "-dout.723"});
   const int fd = ::open((dir / "in.raw").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const Bytes speech = Speech(7200);
@@ -157,7 +130,7 @@ TEST(KeptDestination, TwoRunsDoNotMixTheirData) {
   EXPECT_EQ(second.status, 1);
   EXPECT_NE(second.out.find(kLocked), std::string::npos) << second.out;
   ::close(fd);
-  EXPECT_EQ(Wait(first), 0);
+  EXPECT_EQ(WaitTool(first), 0);
   // The first run's words alone: as a run on the same samples writes them.
   WriteFile(dir / "same.raw", speech);
   ASSERT_EQ(RunTool(dir, {"-c", "-ssame.raw", "-dsame.723"}).status, 0);

@@ -1,6 +1,11 @@
 // Running the built executables in a temporary folder.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -45,6 +50,34 @@ inline RunResult RunTool(const TempDir& dir, const std::vector<std::string>& arg
   RunResult r = RunProgram(VCTOOL_BIN, args, dir.path(), options);
   r.err = WithoutSimdNote(r.err);
   return r;
+}
+
+// The tool started in dir with its output in stdout.txt and stderr.txt and
+// nothing on standard input, for a test that acts on it while it runs.
+inline pid_t StartTool(const TempDir& dir, const std::vector<std::string>& args) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(125);
+    const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::dup2(in, 0);
+    std::vector<char*> argv{const_cast<char*>(VCTOOL_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(VCTOOL_BIN, argv.data());
+    ::_exit(126);
+  }
+  return pid;
+}
+
+// The exit status of a started tool, 128 + the signal that ended it.
+inline int WaitTool(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The settings report of a run, between the banner and whatever follows.

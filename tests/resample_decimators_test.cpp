@@ -18,13 +18,6 @@ const Routine& From22050 = kDecimators[1];
 const Routine& Half = kDecimators[2];
 const Routine& Quarter = kDecimators[3];
 
-std::vector<uint16_t> OutputsPerOneSampleCall(const Routine& r, size_t calls) {
-  HLDECIMINIT();
-  std::vector<uint16_t> perCall;
-  Feed(r, std::vector<int16_t>(calls, 100), std::vector<size_t>(calls, 1), &perCall);
-  return perCall;
-}
-
 TEST(Decimators, OutputsPerOneSampleCall) {
   struct Case {
     const Routine& r;
@@ -78,12 +71,7 @@ TEST(Decimators, ImpulseFirstOutputs) {
   };
   for (const Case& c : cases) {
     if (c.longFilter != kLong) continue;
-    std::vector<int16_t> input(120, 0);
-    input[0] = 32767;
-    HLDECIMINIT();
-    std::vector<int16_t> out = FeedOnce(c.r, input);
-    out.resize(c.first.size());
-    EXPECT_EQ(out, c.first) << c.r.name;
+    EXPECT_EQ(ImpulseFirstOutputs(c.r, 120, c.first.size()), c.first) << c.r.name;
   }
 }
 

@@ -14,13 +14,6 @@ const Routine& X3 = kInterpolators[1];
 const Routine& X49D32 = kInterpolators[2];
 const Routine& X49D16 = kInterpolators[3];
 
-std::vector<uint16_t> OutputsPerOneSampleCall(const Routine& r, size_t calls) {
-  HLINTERPINIT();
-  std::vector<uint16_t> perCall;
-  Feed(r, std::vector<int16_t>(calls, 100), std::vector<size_t>(calls, 1), &perCall);
-  return perCall;
-}
-
 TEST(Interpolators, OutputsPerOneSampleCall) {
   struct Case {
     const Routine& r;
@@ -66,12 +59,7 @@ TEST(Interpolators, ImpulseGivesTheHalfTableInPhaseOrder) {
   };
   for (const Case& c : cases) {
     if (c.longFilter != kLong) continue;
-    std::vector<int16_t> input(40, 0);
-    input[0] = 32767;
-    HLINTERPINIT();
-    std::vector<int16_t> out = FeedOnce(c.r, input);
-    out.resize(c.first.size());
-    EXPECT_EQ(out, c.first) << c.r.name;
+    EXPECT_EQ(ImpulseFirstOutputs(c.r, 40, c.first.size()), c.first) << c.r.name;
   }
 }
 

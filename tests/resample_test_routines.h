@@ -31,6 +31,7 @@ using RoutineFn = uint16_t (*)(const int16_t*, int16_t*, uint16_t);
 struct Routine {
   const char* name;
   RoutineFn run;
+  void (*init)();           // the entry point that starts its streams
   bool symmetric;           // a symmetric decimator driven by the input counter
   int u, d;                 // polyphase: the steps; symmetric: u = 1, d = 2 or 4
   int taps;                 // taps per output, also the ring size
@@ -40,17 +41,17 @@ struct Routine {
 };
 
 inline const Routine kInterpolators[] = {
-    {"x2", HLINTERPBUF_144, false, 2, 1, kInterpTaps, INTERPTAB2, 14, INTERPROWS2},
-    {"x3", HLINTERPBUF_211, false, 3, 1, kInterpTaps, INTERPTAB3, 14, INTERPROWS3},
-    {"x49d32", HLINTERPBUF_11025, false, 49, 32, kInterpTaps, INTERPTAB49, 14, INTERPROWS49},
-    {"x49d16", HLINTERPBUF_22050, false, 49, 16, kInterpTaps, INTERPTAB49, 14, INTERPROWS49},
+    {"x2", HLINTERPBUF_144, HLINTERPINIT, false, 2, 1, kInterpTaps, INTERPTAB2, 14, INTERPROWS2},
+    {"x3", HLINTERPBUF_211, HLINTERPINIT, false, 3, 1, kInterpTaps, INTERPTAB3, 14, INTERPROWS3},
+    {"x49d32", HLINTERPBUF_11025, HLINTERPINIT, false, 49, 32, kInterpTaps, INTERPTAB49, 14, INTERPROWS49},
+    {"x49d16", HLINTERPBUF_22050, HLINTERPINIT, false, 49, 16, kInterpTaps, INTERPTAB49, 14, INTERPROWS49},
 };
 
 inline const Routine kDecimators[] = {
-    {"from11025", HLDECIMBUF_11025, false, 32, 49, kDecimTaps11025, DECIMTAB, 14, DECIMROWS11025},
-    {"from22050", HLDECIMBUF_22050, false, 16, 49, kDecimTaps22050, DECIMTAB, 15, DECIMROWS22050},
-    {"half", HLDECIMBUFHALF22050, true, 1, 2, kSymmetricTaps, DECIMTABHALF, 15, nullptr},
-    {"quarter", HLDECIMBUFQRTR44100, true, 1, 4, kSymmetricTaps, DECIMTABQRTR, 15, nullptr},
+    {"from11025", HLDECIMBUF_11025, HLDECIMINIT, false, 32, 49, kDecimTaps11025, DECIMTAB, 14, DECIMROWS11025},
+    {"from22050", HLDECIMBUF_22050, HLDECIMINIT, false, 16, 49, kDecimTaps22050, DECIMTAB, 15, DECIMROWS22050},
+    {"half", HLDECIMBUFHALF22050, HLDECIMINIT, true, 1, 2, kSymmetricTaps, DECIMTABHALF, 15, nullptr},
+    {"quarter", HLDECIMBUFQRTR44100, HLDECIMINIT, true, 1, 4, kSymmetricTaps, DECIMTABQRTR, 15, nullptr},
 };
 
 using simd_test::LevelName;
@@ -127,6 +128,25 @@ inline std::vector<int16_t> Feed(const Routine& r, const std::vector<int16_t>& i
 
 inline std::vector<int16_t> FeedOnce(const Routine& r, const std::vector<int16_t>& input) {
   return Feed(r, input, {input.size()});
+}
+
+// What each of that many one-sample calls of a fresh routine writes.
+inline std::vector<uint16_t> OutputsPerOneSampleCall(const Routine& r, size_t calls) {
+  r.init();
+  std::vector<uint16_t> perCall;
+  Feed(r, std::vector<int16_t>(calls, 100), std::vector<size_t>(calls, 1), &perCall);
+  return perCall;
+}
+
+// The first count outputs of a fresh routine for a full-scale impulse
+// followed by zeros, length inputs in all, in one call.
+inline std::vector<int16_t> ImpulseFirstOutputs(const Routine& r, size_t length, size_t count) {
+  std::vector<int16_t> input(length, 0);
+  input[0] = 32767;
+  r.init();
+  std::vector<int16_t> out = FeedOnce(r, input);
+  out.resize(count);
+  return out;
 }
 
 }  // namespace resample_test

@@ -9,15 +9,7 @@
 
 namespace {
 
-using riff_test::Bytes;
-using riff_test::Cat;
-using riff_test::Chunk;
-using riff_test::ForgedChunk;
-using riff_test::Form;
-using riff_test::PcmFormat;
-using riff_test::RiffTest;
-using riff_test::Seq;
-using riff_test::Wave;
+using namespace riff_test;
 
 struct FourccCase {
   const char* name;

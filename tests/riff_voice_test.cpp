@@ -15,17 +15,8 @@
 
 namespace {
 
-using riff_test::Bytes;
-using riff_test::Cat;
-using riff_test::Chunk;
-using riff_test::CompressedFormat;
+using namespace riff_test;
 using testing_support::FileCall;
-using riff_test::ForgedChunk;
-using riff_test::Form;
-using riff_test::PcmFormat;
-using riff_test::RiffTest;
-using riff_test::Seq;
-using riff_test::Wave;
 using testing_support::Le16;
 using testing_support::Le32;
 using testing_support::ReadFile;

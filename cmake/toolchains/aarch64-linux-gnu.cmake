@@ -1,13 +1,6 @@
-# Cross build for aarch64-linux-gnu with Debian's cross compilers; the tests and the
-# build-time table generator run under qemu-user with the target's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for aarch64-linux-gnu with Debian's cross compilers, the tests run under
+# qemu-user: the target's names; debian-cross.cmake does the rest.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(vc_cross_triple aarch64-linux-gnu)
+set(vc_cross_qemu qemu-aarch64)
+include("${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake")

@@ -1,13 +1,6 @@
-# Cross build for arm-linux-gnueabihf with Debian's cross compilers; the tests and the
-# build-time table generator run under qemu-user with the target's libraries.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for arm-linux-gnueabihf with Debian's cross compilers, the tests run under
+# qemu-user: the target's names; debian-cross.cmake does the rest.
 set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(vc_cross_triple arm-linux-gnueabihf)
+set(vc_cross_qemu qemu-arm)
+include("${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake")
