@@ -1,6 +1,8 @@
 // Throughput of the converter routines at the block sizes the program feeds
-// them: the interpolators one decoding step per call (12, 16 or 24 samples)
-// and the test pattern's block, the decimators one block per call that
+// them: the interpolators one decoding step (12, 16 or 24 samples), the test
+// pattern's block and the block of one read of the decompress operation,
+// which decodes 21 code groups and interpolates them in one call (252, 336
+// or 504 samples at 4, 3 and 2 bits); the decimators one block per call that
 // yields 64 outputs. Every routine runs at each level this processor offers,
 // so the portable reference and the vector kernels are measured side by side.
 //
@@ -29,6 +31,8 @@ using platform::SimdLevel;
 // The decimators' output block in the program, and its test pattern's block.
 constexpr uint16_t kOutputBlock = 64;
 constexpr uint16_t kPatternBlock = 60;
+// The code groups of one read of the decompress operation.
+constexpr uint16_t kGroupsPerRead = 21;
 
 // A long speech-like stream that the benchmark walks through block by
 // block, so the line sees changing data.
@@ -72,7 +76,10 @@ std::string ConversionName(const Conversion& c) {
 std::vector<uint16_t> BlocksOf(const Conversion& c) {
   if (c.down > c.up) return {static_cast<uint16_t>(kOutputBlock * c.down / c.up)};
   std::vector<uint16_t> blocks;
-  for (const BitDepth& d : kBitDepths) blocks.push_back(d.codesPerGroup);
+  for (const BitDepth& d : kBitDepths) {
+    blocks.push_back(d.codesPerGroup);
+    blocks.push_back(static_cast<uint16_t>(d.codesPerGroup * kGroupsPerRead));
+  }
   std::sort(blocks.begin(), blocks.end());
   blocks.push_back(kPatternBlock);
   return blocks;

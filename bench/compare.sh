@@ -15,6 +15,8 @@
 # medians of million input samples per CPU second. PIN=CPU runs every
 # command on that processor (taskset), which keeps a shared machine's
 # migrations out of the figures. SHORT=1 adds the short-filter build's rows.
+# ROWS=REGEX runs only the rows whose job matches it (bash regular
+# expression), e.g. ROWS='-i|-v' for the conversions.
 #
 # Peers, when installed, each named in its row: ffmpeg's G.726 coder (run at
 # a declared 8000 Hz on the same samples, so rates compare by sample count)
@@ -95,12 +97,14 @@ print("%.6f" % (use.ru_utime + use.ru_stime))' "${pin[@]}" "$@"
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 minmax() { sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
 
+wanted() { [ -z "${ROWS:-}" ] || [[ $1 =~ $ROWS ]]; }
 tool_bin=$build/vctool
 printf '%-34s %9s %9s %19s  %s\n' "job" "vctool" "peer" "ratio" "peer command"
 # pair <label> <samples> <peer command as one string> <vctool args...>
 # Runs the two in turn and prints the row; "-" as peer times vctool alone.
 pair() {
   local label=$1 n=$2 peer=$3; shift 3
+  wanted "$label" || return 0
   local tool=("$tool_bin" "$@") other=()
   [ "$peer" != "-" ] && read -r -a other <<<"$peer"
   local a b ratios=() rates=() prates=()
@@ -131,7 +135,7 @@ for bits in 2 3 4; do
   pair "compress $bits-bit" "$n7200" "$g726" -c -$bits -ss7200.raw -dout.rez
 done
 for bits in 2 3 4; do
-  if have ffmpeg; then
+  if have ffmpeg && wanted "decompress $bits-bit"; then
     ffmpeg -nostdin -v error -y -f s16le -ar 8000 -ac 1 -i s7200.raw -c:a g726 -b:a $(( bits * 8 ))k -f g726 g$bits.g726
     g726="ffmpeg -nostdin -v error -y -f g726 -code_size $bits -ar 8000 -i g$bits.g726 -f s16le out.raw"
   fi
@@ -166,7 +170,7 @@ if [ "${SHORT:-0}" = 1 ] && [ -x "$build/vctool-short" ] && have sox; then
   tool_bin=$build/vctool
 fi
 # Any recording: the whole --any-source compress against sox's conversion.
-if have sox && have soxi; then
+if have sox && have soxi && wanted "compress --any-source 48k stereo"; then
   speech=$root/data/speech22050.wav
   sox -D "$speech" reversed.wav reverse
   loops=$(( seconds * 22050 / $(soxi -s "$speech") + 1 ))

@@ -36,11 +36,11 @@ void WRITEDEBUG() {
     if (!slot.updated) continue;
     const uint16_t v = static_cast<uint16_t>(slot.value);
     const unsigned char bytes[2] = {static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>(v >> 8)};
-    platform::SetLastFileError(0);
-    const int64_t n = slot.handle >= 0 ? platform::FileWrite(slot.handle, bytes, 2) : -1;
-    if (n != 2) {
-      // A trace file that was never opened counts as a bad handle.
-      const int error = slot.handle >= 0 ? platform::LastFileError() : 9;
+    // A trace file that was never opened counts as a bad handle.
+    const platform::IoResult written = slot.handle >= 0 ? platform::FileWrite(slot.handle, bytes, 2)
+                                                        : platform::IoResult{0, 9};
+    if (written.count != 2) {
+      const int error = written.error;
       char StrBuf[40];
       std::snprintf(StrBuf, sizeof StrBuf, "%s%s", site::kTraceWrite.message, slot.name);
       ErrorSite named = site::kTraceWrite;

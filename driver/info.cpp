@@ -124,27 +124,26 @@ int DescribeFile(const std::string& name) {
     Warn("cannot describe '" + name + "': it is a folder");
     return 1;
   }
-  const int h = standardInput ? OpenStandardStream(0, platform::kFileRead)
-                              : platform::BufferedOpen(name.c_str(), platform::kFileRead);
-  if (h <= 0) {
-    Warn("cannot open '" + name + "': " + std::strerror(platform::LastFileError()));
+  const platform::OpenResult opened = standardInput ? OpenStandardStream(0, platform::kFileRead)
+                                                   : platform::BufferedOpen(name.c_str(), platform::kFileRead);
+  if (opened.handle <= 0) {
+    Warn("cannot open '" + name + "': " + std::strerror(opened.error));
     return 1;
   }
-  const int handle = h;
+  const int handle = opened.handle;
   // The look-ahead is filled until full or until the source ends, whatever
   // each read of a pipe delivers, so that a pipe is described as the same
   // bytes in a file are.
   const unsigned char* ahead = nullptr;
-  platform::BufferedPeek(h, kRecogniseBytes, &ahead);
+  platform::BufferedPeek(handle, kRecogniseBytes, &ahead);
   std::optional<int64_t> size;
   struct stat fs {};
-  if (::fstat(h, &fs) == 0 && S_ISREG(fs.st_mode)) size = fs.st_size;
+  if (::fstat(handle, &fs) == 0 && S_ISREG(fs.st_mode)) size = fs.st_size;
 
   SubchunkHead riff{};
   riff.Id = mmioStringToFOURCC("WAVE", 0);
-  platform::SetLastFileError(0);
-  if (mmioDescend(handle, &riff, nullptr, RIF_FIND_RIFF) != RIF_OK) {
-    const int error = platform::LastFileError();
+  int error = 0;
+  if (mmioDescend(handle, &riff, nullptr, RIF_FIND_RIFF, &error) != RIF_OK) {
     if (error != 0 && error != ESPIPE) {
       mmioClose(handle, 0);
       Warn("cannot read '" + name + "': " + std::strerror(error));
@@ -192,6 +191,7 @@ int DescribeFile(const std::string& name) {
     PrintPlayTime(voice, size);
     VF_CloseVoice(&voice);
   } else {
+    mmioClose(handle, 0);
     const std::string why = status == RIF_ERR_NOTFOUND && !trouble.text.empty() ? trouble.text : StatusText(status);
     std::printf("Not a voice file this program reads: %s (status %d).\n\n", why.c_str(), static_cast<int16_t>(status));
     // The fields read before the reader gave up.

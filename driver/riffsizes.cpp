@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bufferedfile.h"
 #include "riff/rifbfio.h"
 
 namespace {
@@ -70,12 +69,8 @@ SizeTrouble FindSizeTrouble(int handle, int64_t length) {
   return trouble;
 }
 
-SizeTrouble FindSizeTrouble(const std::string& name) {
+SizeTrouble FindSizeTrouble(int handle) {
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  const int h = platform::BufferedOpen(name.c_str(), platform::kFileRead);
-  if (h <= 0) return {};
-  SizeTrouble trouble = FindSizeTrouble(h, st.st_size);
-  platform::BufferedClose(h);
-  return trouble;
+  if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return FindSizeTrouble(handle, st.st_size);
 }

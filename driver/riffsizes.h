@@ -15,5 +15,6 @@ struct SizeTrouble {
 // Reads the file at handle from its start (the position is left anywhere):
 // what its sizes say that its length (in bytes) cannot hold.
 SizeTrouble FindSizeTrouble(int handle, int64_t length);
-// The same for a file by name; nothing for one that is no regular file.
-SizeTrouble FindSizeTrouble(const std::string& name);
+// The same for the file open at handle, whose length it asks the system
+// for; nothing for one that is no regular file.
+SizeTrouble FindSizeTrouble(int handle);

@@ -43,10 +43,10 @@ bool IsStreamSource(const std::string& name) {
 
 bool InterruptedByStop(int error) { return error == EINTR && platform::StopSignal() != 0; }
 
-int OpenStandardStream(int fd, unsigned flags) {
-  const int handle = platform::FileDuplicate(fd);
-  if (handle >= 0) platform::BufferedAttach(handle, flags);
-  return handle;
+platform::OpenResult OpenStandardStream(int fd, unsigned flags) {
+  const platform::OpenResult opened = platform::FileDuplicate(fd);
+  if (opened.handle >= 0) platform::BufferedAttach(opened.handle, flags);
+  return opened;
 }
 
 std::optional<std::string> WhyNotSeekable(const std::string& name) {
@@ -85,14 +85,17 @@ RawSource::~RawSource() {
   if (handle_ >= 0) platform::BufferedClose(handle_);
 }
 
-int RawSource::Open() {
+platform::OpenResult RawSource::Open() {
   if (standardInput_) return OpenStandardStream(STDIN_FILENO, platform::kFileRead);
   return platform::BufferedOpen(name_.c_str(), platform::kFileRead);
 }
 
 int RawSource::OpenEarly() {
-  if (handle_ < 0) handle_ = Open();
-  if (handle_ < 0) openError_ = platform::LastFileError();
+  if (handle_ < 0) {
+    const platform::OpenResult opened = Open();
+    handle_ = opened.handle;
+    openError_ = opened.error;
+  }
   return handle_;
 }
 
@@ -111,26 +114,29 @@ int RawSource::OpenSource() {
   if (handle_ >= 0) return 0;  // opened early, to be looked into
   // A source is opened once: a failure ahead of the operation is its own.
   if (openError_ != 0) return InterruptedByStop(openError_) ? 1 : ReportError(site::kSourceOpen, openError_);
-  handle_ = Open();
-  if (handle_ < 0) return InterruptedByStop(platform::LastFileError()) ? 1 : ReportError(site::kSourceOpen, platform::LastFileError());
+  const platform::OpenResult opened = Open();
+  handle_ = opened.handle;
+  if (handle_ < 0) return InterruptedByStop(opened.error) ? 1 : ReportError(site::kSourceOpen, opened.error);
   return 0;
 }
 
 ReadResult RawSource::ReadSource(void* buffer, size_t count) {
-  const int64_t n = platform::BufferedRead(handle_, buffer, count);
-  if (n < 0) {
+  const platform::IoResult r = platform::BufferedRead(handle_, buffer, count);
+  // Bytes that came before a failure are the run's; the failure shows again
+  // at the next read, which tries the file once more.
+  if (r.count == 0 && r.error != 0) {
     // A read cut short by a stop signal is the stop, not a failure.
-    if (!InterruptedByStop(platform::LastFileError())) ReportError(site::kSourceRead, platform::LastFileError());
+    if (!InterruptedByStop(r.error)) ReportError(site::kSourceRead, r.error);
     return {0, true};
   }
-  return {static_cast<size_t>(n), false};
+  return {r.count, false};
 }
 
 int RawSource::CloseSource() {
   if (handle_ < 0) return 0;
-  const int closed = platform::BufferedClose(handle_);
+  const int error = platform::BufferedClose(handle_);
   handle_ = -1;
-  return closed != 0 ? ReportError(site::kSourceClose, platform::LastFileError()) : 0;
+  return error != 0 ? ReportError(site::kSourceClose, error) : 0;
 }
 
 RawSink::~RawSink() {
@@ -138,41 +144,41 @@ RawSink::~RawSink() {
 }
 
 int RawSink::OpenDestination(uint16_t, uint16_t, uint16_t) {
-  handle_ = standardOutput_ ? OpenStandardStream(STDOUT_FILENO, platform::kFileWrite)
-                            : platform::BufferedOpen(name_.c_str(), platform::kFileWrite | platform::kFileCreate);
-  if (handle_ < 0) {
-    return InterruptedByStop(platform::LastFileError()) ? 1 : ReportError(site::kDestinationOpen, platform::LastFileError());
-  }
+  const platform::OpenResult opened =
+      standardOutput_ ? OpenStandardStream(STDOUT_FILENO, platform::kFileWrite)
+                      : platform::BufferedOpen(name_.c_str(), platform::kFileWrite | platform::kFileCreate);
+  handle_ = opened.handle;
+  if (handle_ < 0) return InterruptedByStop(opened.error) ? 1 : ReportError(site::kDestinationOpen, opened.error);
   return 0;
 }
 
 // A failed write, whether found at once or when the buffer went out, is
 // reported as the write's; the destination keeps what reached it.
-int RawSink::WriteFailed() {
-  ReportError(site::kDestinationWrite, platform::LastFileError());
+int RawSink::WriteFailed(int error) {
+  ReportError(site::kDestinationWrite, error);
   platform::BufferedClose(handle_);
   handle_ = -1;
   return 1;
 }
 
 int RawSink::WriteDestination(const void* buffer, size_t count) {
-  platform::SetLastFileError(0);
-  if (platform::BufferedWrite(handle_, buffer, count) != static_cast<int64_t>(count)) return WriteFailed();
+  const platform::IoResult r = platform::BufferedWrite(handle_, buffer, count);
+  if (r.error != 0 || r.count != count) return WriteFailed(r.error);
   return 0;
 }
 
 int RawSink::FlushDestination() {
   if (handle_ < 0) return 0;
-  platform::SetLastFileError(0);
-  return platform::BufferedFlush(handle_) != 0 ? WriteFailed() : 0;
+  const int error = platform::BufferedFlush(handle_);
+  return error != 0 ? WriteFailed(error) : 0;
 }
 
 int RawSink::CloseDestination() {
   if (handle_ < 0) return 0;
   if (FlushDestination() != 0) return 1;
-  const int closed = platform::BufferedClose(handle_);
+  const int error = platform::BufferedClose(handle_);
   handle_ = -1;
-  return closed != 0 ? ReportError(site::kDestinationClose, platform::LastFileError()) : 0;
+  return error != 0 ? ReportError(site::kDestinationClose, error) : 0;
 }
 
 int CheckNotSourceFile(const Source& source, const std::string& destinationName) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/file.h"
+
 // Whether a name is, or is the same file as, standard input or output: "-",
 // the system's names for them, or a path to the file the stream is.
 bool IsStandardInput(const std::string& name);
@@ -17,8 +19,8 @@ bool IsStandardOutput(const std::string& name);
 // since reading it consumes it: standard input, a pipe, a device.
 bool IsStreamSource(const std::string& name);
 // A buffered handle of 3 or more on the same file as standard input (fd 0)
-// or output (fd 1), or -1.
-int OpenStandardStream(int fd, unsigned flags);
+// or output (fd 1).
+platform::OpenResult OpenStandardStream(int fd, unsigned flags);
 // Whether a call failed with error because a stop signal ended its wait (an
 // open or a read of a fifo): that is the stop, not a failure to report.
 bool InterruptedByStop(int error);
@@ -91,7 +93,7 @@ class RawSource final : public Source {
   bool IsFolder() const { return folder_; }
 
  private:
-  int Open();
+  platform::OpenResult Open();
   std::string name_;
   bool standardInput_;
   bool stream_;
@@ -111,7 +113,7 @@ class RawSink final : public Sink {
   int CloseDestination() override;
 
  private:
-  int WriteFailed();
+  int WriteFailed(int error);
   std::string name_;
   bool standardOutput_;
   int handle_ = -1;

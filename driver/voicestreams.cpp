@@ -42,8 +42,8 @@ VoiceSource::~VoiceSource() {
   if (open_) VF_CloseVoice(&voice_);
 }
 
-uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string name) {
-  const uint16_t status = VF_AttachVoice(&voice_, handle, RIF_OPEN_READ);
+uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string name, int* error) {
+  const uint16_t status = VF_AttachVoice(&voice_, handle, RIF_OPEN_READ, error);
   open_ = status == RIF_OK;
   standardInput_ = standardInput;
   name_ = std::move(name);
@@ -54,13 +54,12 @@ ReadResult VoiceSource::ReadSource(void* buffer, size_t count) {
   // The library reads at most 65535 bytes a call; the operations' blocks
   // are far smaller.
   const uint16_t wanted = count < 0xFFFF ? static_cast<uint16_t>(count) : 0xFFFF;
-  platform::SetLastFileError(0);
-  const uint16_t n = VF_ReadVoice(&voice_, buffer, wanted);
-  // The library answers a failed read like the end of the data; the file
-  // layer's error number tells the two apart.
-  if (n == 0 && wanted != 0 && platform::LastFileError() != 0) {
-    if (InterruptedByStop(platform::LastFileError())) return {0, true};
-    ReportError(site::kSourceVoiceRead, platform::LastFileError());
+  int error = 0;
+  const uint16_t n = VF_ReadVoice(&voice_, buffer, wanted, &error);
+  // The library answers a failed read like the end of the data; the error
+  // number tells the two apart.
+  if (n == 0 && wanted != 0 && error != 0) {
+    if (!InterruptedByStop(error)) ReportError(site::kSourceVoiceRead, error);
     return {0, true};
   }
   if (n == 0 && wanted != 0) WarnIfCutShort();
@@ -85,17 +84,17 @@ void VoiceSource::WarnIfCutShort() {
 int VoiceSource::CloseSource() {
   if (!open_) return 0;
   open_ = false;
-  platform::SetLastFileError(0);
-  const uint16_t status = VF_CloseVoice(&voice_);
+  int error = 0;
+  const uint16_t status = VF_CloseVoice(&voice_, &error);
   if (status == RIF_OK) return 0;
-  return ReportError(site::kSourceVoiceClose, status, VoiceReason(status, platform::LastFileError()));
+  return ReportError(site::kSourceVoiceClose, status, VoiceReason(status, error));
 }
 
 void VoiceSource::Refuse(const ErrorSite& closeSite) {
   open_ = false;
-  platform::SetLastFileError(0);
-  const uint16_t status = VF_CloseVoice(&voice_);
-  if (status != RIF_OK) ReportError(closeSite, status, VoiceReason(status, platform::LastFileError()));
+  int error = 0;
+  const uint16_t status = VF_CloseVoice(&voice_, &error);
+  if (status != RIF_OK) ReportError(closeSite, status, VoiceReason(status, error));
 }
 
 VoiceSink::~VoiceSink() {
@@ -111,33 +110,31 @@ int VoiceSink::OpenDestination(uint16_t bits, uint16_t category, uint16_t rate) 
   voice_.Channels = 1;
   voice_.SampleRate = rate;
   constexpr uint16_t kCreate = RIF_OPEN_CREATE | RIF_OPEN_READWRITE;
-  platform::SetLastFileError(0);
   uint16_t status = RIF_ERR_OPEN;
+  int error = 0;
   if (!standardOutput_) {
-    status = VF_OpenVoice(&voice_, name_.c_str(), 0, kCreate);
-  } else if (const int handle = OpenStandardStream(1, platform::kFileReadWrite); handle > 0) {
-    status = VF_AttachVoice(&voice_, handle, kCreate);
+    status = VF_OpenVoice(&voice_, name_.c_str(), 0, kCreate, &error);
+  } else if (const platform::OpenResult opened = OpenStandardStream(1, platform::kFileReadWrite); opened.handle > 0) {
+    status = VF_AttachVoice(&voice_, opened.handle, kCreate, &error);
+    if (status != RIF_OK) mmioClose(opened.handle, 0);
+  } else {
+    error = opened.error;
   }
-  if (status != RIF_OK) {
-    return ReportError(site::kDestinationVoiceOpen, status, VoiceReason(status, platform::LastFileError()));
-  }
+  if (status != RIF_OK) return ReportError(site::kDestinationVoiceOpen, status, VoiceReason(status, error));
   open_ = true;
   return 0;
 }
 
 // A failed write, whether found at once or when the buffer went out, is
-// reported as the write's; the file is closed with the sizes of what reached
-// it.
-int VoiceSink::WriteFailed() {
-  const int error = platform::LastFileError();
+// reported as the write's, with its error number (0: the write was refused
+// for the size); the file is closed with the sizes of what reached it.
+int VoiceSink::WriteFailed(int error) {
   ReportError(site::kDestinationVoiceWrite, 0,
               {error != 0 ? std::strerror(error) : "the file would grow past the 4 GiB a RIFF file can hold"});
   open_ = false;
-  platform::SetLastFileError(0);
-  const uint16_t status = VF_CloseVoice(&voice_);
-  if (status != RIF_OK) {
-    ReportError(site::kDestinationVoiceWriteClose, status, VoiceReason(status, platform::LastFileError()));
-  }
+  int closeError = 0;
+  const uint16_t status = VF_CloseVoice(&voice_, &closeError);
+  if (status != RIF_OK) ReportError(site::kDestinationVoiceWriteClose, status, VoiceReason(status, closeError));
   return 1;
 }
 
@@ -146,8 +143,8 @@ int VoiceSink::WriteDestination(const void* buffer, size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
     const uint16_t piece = count < 0xFFFF ? static_cast<uint16_t>(count) : 0xFFFF;
-    platform::SetLastFileError(0);
-    if (VF_WriteVoice(&voice_, bytes, piece) < piece) return WriteFailed();
+    int error = 0;
+    if (VF_WriteVoice(&voice_, bytes, piece, &error) < piece) return WriteFailed(error);
     bytes += piece;
     count -= piece;
   }
@@ -156,18 +153,18 @@ int VoiceSink::WriteDestination(const void* buffer, size_t count) {
 
 int VoiceSink::FlushDestination() {
   if (!open_) return 0;
-  platform::SetLastFileError(0);
-  return mmioFlush(voice_.Handle, 0) != RIF_OK ? WriteFailed() : 0;
+  int error = 0;
+  return mmioFlush(voice_.Handle, 0, &error) != RIF_OK ? WriteFailed(error) : 0;
 }
 
 int VoiceSink::CloseDestination() {
   if (!open_) return 0;
   if (FlushDestination() != 0) return 1;
   open_ = false;
-  platform::SetLastFileError(0);
-  const uint16_t status = VF_CloseVoice(&voice_);
+  int error = 0;
+  const uint16_t status = VF_CloseVoice(&voice_, &error);
   if (status == RIF_OK) return 0;
-  return ReportError(site::kDestinationVoiceClose, status, VoiceReason(status, platform::LastFileError()));
+  return ReportError(site::kDestinationVoiceClose, status, VoiceReason(status, error));
 }
 
 namespace {
@@ -207,15 +204,16 @@ std::optional<SourceFacts> JudgeRIFFSource(const Settings& settings, VoiceSource
   return facts;
 }
 
-std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, uint16_t status,
-                                      int systemError) {
+// The source open at handle is no voice file this program reads.
+std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, int handle,
+                                      uint16_t status, int systemError) {
   // The library fills in the format fields it read before it gave up.
   std::string reason = status == RIF_ERR_UNSUPPORTED
                            ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
                            : VoiceReason(status, systemError);
   if (status == RIF_ERR_NOTFOUND && systemError == 0) {
     // Chunks the file is too short for are not missing ones.
-    const SizeTrouble trouble = FindSizeTrouble(settings.SourceName);
+    const SizeTrouble trouble = FindSizeTrouble(handle);
     if (!trouble.text.empty()) {
       reason = trouble.text;
       if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
@@ -247,10 +245,11 @@ std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource
   // The look-ahead takes what the recognition needs, whatever each read
   // delivers, and a pipe and a file are told apart from raw samples by the
   // same bytes.
-  const int found = LookForRiffWave(handle);
+  int lookError = 0;
+  const int found = LookForRiffWave(handle, &lookError);
   if (found < 0) {
     // A wait for a silent stream that a stop signal ended is the stop.
-    if (!InterruptedByStop(platform::LastFileError())) ReportError(site::kSourceRiffTest, platform::LastFileError());
+    if (!InterruptedByStop(lookError)) ReportError(site::kSourceRiffTest, lookError);
     return std::nullopt;
   }
   if (found == 0) {
@@ -259,8 +258,13 @@ std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource
     if (testPattern) raw.CloseQuietly();
     return SourceFacts{};
   }
-  platform::SetLastFileError(0);
-  const uint16_t status = source.AttachFile(raw.Release(), raw.UsesStandardInput(), settings.SourceName);
-  if (status != RIF_OK) return OpenFailed(settings, source, status, platform::LastFileError());
+  int openError = 0;
+  const uint16_t status = source.AttachFile(handle, raw.UsesStandardInput(), settings.SourceName, &openError);
+  if (status != RIF_OK) {
+    OpenFailed(settings, source, handle, status, openError);
+    raw.CloseQuietly();
+    return std::nullopt;
+  }
+  raw.Release();
   return JudgeRIFFSource(settings, source);
 }

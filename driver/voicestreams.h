@@ -25,9 +25,11 @@ class VoiceSource final : public Source {
  public:
   ~VoiceSource() override;
   // Reads the header of a voice file already open at handle (the source
-  // check's, its look-ahead in the buffer), which the source owns from now
-  // on; name is the source as warnings name it. The library's status.
-  uint16_t AttachFile(int handle, bool standardInput, std::string name);
+  // check's, its look-ahead in the buffer), which the source owns once that
+  // succeeded; after a failure the handle stays the caller's. name is the
+  // source as warnings name it. The library's status, and in *error the
+  // system's error number of a failure.
+  uint16_t AttachFile(int handle, bool standardInput, std::string name, int* error);
   const VoiceFile& voice() const { return voice_; }
 
   int OpenSource() override { return 0; }  // the check opened it
@@ -60,7 +62,7 @@ class VoiceSink final : public Sink {
   int CloseDestination() override;
 
  private:
-  int WriteFailed();
+  int WriteFailed(int error);
   std::string name_;
   bool standardOutput_;
   VoiceFile voice_{};

@@ -159,34 +159,32 @@ void ReadAsFileWithAFault(const uint8_t* data, size_t size) {
 void ReadAsPipe(const uint8_t* data, size_t size) {
   gPipe = true;
   gPiece = size > 0 ? 1 + data[size - 1] % 97 : 1;
-  const int h = platform::BufferedOpen("input.wav", platform::kFileRead);
+  const int h = platform::BufferedOpen("input.wav", platform::kFileRead).handle;
   if (h < 0) __builtin_trap();
   // A look as far as the first byte says, which never moves the position.
   const size_t look = size > 0 ? 1 + static_cast<size_t>(data[0]) * 300 : 12;
   const unsigned char* seen = nullptr;
-  const int64_t have = platform::BufferedPeek(h, look, &seen);
+  const platform::IoResult have = platform::BufferedPeek(h, look, &seen);
   const size_t wanted = look < platform::kFileBufferBytes ? look : platform::kFileBufferBytes;
   const size_t expected = wanted < size ? wanted : size;
-  if (have != static_cast<int64_t>(expected)) __builtin_trap();
-  if (have > 0 && std::memcmp(seen, data, static_cast<size_t>(have)) != 0) __builtin_trap();
-  if (platform::BufferedSeek(h, 0, platform::Whence::kCurrent) != 0) __builtin_trap();
+  if (have.error != 0 || have.count != expected) __builtin_trap();
+  if (have.count > 0 && std::memcmp(seen, data, have.count) != 0) __builtin_trap();
+  if (platform::BufferedSeek(h, 0, platform::Whence::kCurrent).position != 0) __builtin_trap();
   // The format test's read of a header and its step back to the start.
   unsigned char head[12];
-  const int64_t n = platform::BufferedRead(h, head, sizeof head);
-  if (n != static_cast<int64_t>(size < sizeof head ? size : sizeof head)) __builtin_trap();
-  if (std::memcmp(head, data, static_cast<size_t>(n)) != 0) __builtin_trap();
-  if (platform::BufferedSeek(h, 0, platform::Whence::kStart) != 0) __builtin_trap();
+  const platform::IoResult n = platform::BufferedRead(h, head, sizeof head);
+  if (n.error != 0 || n.count != (size < sizeof head ? size : sizeof head)) __builtin_trap();
+  if (std::memcmp(head, data, n.count) != 0) __builtin_trap();
+  if (platform::BufferedSeek(h, 0, platform::Whence::kStart).position != 0) __builtin_trap();
   // Then every byte once, in order, whatever the sizes asked for.
   size_t got = 0;
   for (size_t i = 0;; ++i) {
     const uint16_t count = kCounts[i % (sizeof kCounts / sizeof kCounts[0])];
-    const int64_t r = platform::BufferedRead(h, gBuffer, count);
-    if (r < 0 || r > count) __builtin_trap();
-    if (r == 0) break;
-    if (got + static_cast<size_t>(r) > size || std::memcmp(gBuffer, data + got, static_cast<size_t>(r)) != 0) {
-      __builtin_trap();
-    }
-    got += static_cast<size_t>(r);
+    const platform::IoResult r = platform::BufferedRead(h, gBuffer, count);
+    if (r.error != 0 || r.count > count) __builtin_trap();
+    if (r.count == 0) break;
+    if (got + r.count > size || std::memcmp(gBuffer, data + got, r.count) != 0) __builtin_trap();
+    got += r.count;
   }
   if (got != size) __builtin_trap();
   if (platform::BufferedClose(h) != 0 || AnyOpen()) __builtin_trap();

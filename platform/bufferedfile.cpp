@@ -45,17 +45,14 @@ Stream* Find(int handle) {
 
 unsigned char* Data(const Stream& s) { return gData[&s - gStreams]; }
 
-int64_t Fail(int error) {
-  SetLastFileError(error);
-  return -1;
-}
-
-// Brings the handle's own position to at, unless it is there already.
-bool MoveTo(Stream& s, int64_t at) {
-  if (s.physical == at) return true;
-  if (FileSeek(s.handle, at, Whence::kStart) != at) return false;
+// Brings the handle's own position to at, unless it is there already: 0, or
+// the error number.
+int MoveTo(Stream& s, int64_t at) {
+  if (s.physical == at) return 0;
+  const SeekResult r = FileSeek(s.handle, at, Whence::kStart);
+  if (r.position != at) return r.error != 0 ? r.error : EIO;
   s.physical = at;
-  return true;
+  return 0;
 }
 
 // Starts an empty window at at; the old one must be written out.
@@ -64,24 +61,26 @@ void Rebase(Stream& s, int64_t at) {
   s.length = 0;
 }
 
-// Writes the dirty bytes out. After a failure they are dropped, and the
-// caller's position moves back to the end of what reached the file.
+// Writes the dirty bytes out: 0, or the error number. After a failure they
+// are dropped, and the caller's position moves back to the end of what
+// reached the file.
 int Flush(Stream& s) {
   if (s.dirtyBegin == s.dirtyEnd) return 0;
   const int64_t at = s.base + static_cast<int64_t>(s.dirtyBegin);
   const size_t want = s.dirtyEnd - s.dirtyBegin;
-  int64_t n = -1;
-  if (MoveTo(s, at)) n = FileWrite(s.handle, Data(s) + s.dirtyBegin, want);
+  IoResult written;
+  written.error = MoveTo(s, at);
+  if (written.error == 0) written = FileWrite(s.handle, Data(s) + s.dirtyBegin, want);
   s.dirtyBegin = s.dirtyEnd = 0;
-  if (n == static_cast<int64_t>(want)) {
-    s.physical = at + n;
+  const auto kept = static_cast<int64_t>(written.count);
+  if (written.error == 0) {
+    s.physical = at + kept;
     return 0;
   }
-  const int64_t kept = n > 0 ? n : 0;
   if (s.physical == at) s.physical = at + kept;
   s.position = at + kept;
   Rebase(s, s.position);
-  return -1;
+  return written.error;
 }
 
 // Where the caller's position falls in the window, or -1 outside it.
@@ -92,23 +91,21 @@ int64_t Offset(const Stream& s) {
 
 // Reads more of the file into the window: behind its bytes when the
 // caller's position lies within it and there is room, else into a new
-// window starting at the position. The bytes read, 0 at the end of the file,
-// -1 on failure.
-int64_t Fill(Stream& s) {
+// window starting at the position. The bytes read (0 at the end of the
+// file), or the error of a failure.
+IoResult Fill(Stream& s) {
   if (Offset(s) < 0 || s.length == kFileBufferBytes) {
-    if (Flush(s) != 0) return -1;
+    if (const int error = Flush(s); error != 0) return {0, error};
     Rebase(s, s.position);
   }
-  if (!MoveTo(s, s.base + static_cast<int64_t>(s.length))) return -1;
+  if (const int error = MoveTo(s, s.base + static_cast<int64_t>(s.length)); error != 0) return {0, error};
   // A terminal gives its end once (Ctrl+D) and would then wait for more.
-  if (s.ended) return 0;
-  const int64_t n = FileRead(s.handle, Data(s) + s.length, kFileBufferBytes - s.length);
-  if (n > 0) {
-    s.length += static_cast<size_t>(n);
-    s.physical += n;
-  }
-  if (n == 0 && s.stream) s.ended = true;
-  return n;
+  if (s.ended) return {};
+  const IoResult r = FileRead(s.handle, Data(s) + s.length, kFileBufferBytes - s.length);
+  s.length += r.count;
+  s.physical += static_cast<int64_t>(r.count);
+  if (r.count == 0 && r.error == 0 && s.stream) s.ended = true;
+  return r;
 }
 
 // Gives handle a buffer whose view starts at position at.
@@ -135,18 +132,17 @@ bool Claim(int handle, unsigned flags, int64_t at, bool stream) {
 }  // namespace
 
 bool BufferedAttach(int handle, unsigned flags) {
-  const int saved = LastFileError();
-  const int64_t at = FileSeek(handle, 0, Whence::kCurrent);
-  SetLastFileError(saved);
+  const int64_t at = FileSeek(handle, 0, Whence::kCurrent).position;
   // A pipe or a terminal: positions count from here.
   return at >= 0 ? Claim(handle, flags, at, false) : Claim(handle, flags, 0, true);
 }
 
 void SetFileBuffering(bool on) { gUnbuffered = !on; }
 
-int BufferedOpen(const char* path, unsigned flags) {
-  const int handle = FileOpen(path, flags);
-  if (handle < 0) return handle;
+OpenResult BufferedOpen(const char* path, unsigned flags) {
+  const OpenResult opened = FileOpen(path, flags);
+  if (opened.handle < 0) return opened;
+  const int handle = opened.handle;
   // A file just opened is at its start. Without a free buffer it works
   // unbuffered.
   if (gUnbuffered) {
@@ -154,21 +150,21 @@ int BufferedOpen(const char* path, unsigned flags) {
   } else {
     Claim(handle, flags, 0, false);
   }
-  return handle;
+  return opened;
 }
 
-int64_t BufferedRead(int handle, void* buffer, size_t count) {
+IoResult BufferedRead(int handle, void* buffer, size_t count) {
   Stream* s = Find(handle);
   if (s == nullptr) return FileRead(handle, buffer, count);
-  if (!s->readable) return Fail(EBADF);
+  if (!s->readable) return {0, EBADF};
   auto* out = static_cast<unsigned char*>(buffer);
   size_t done = 0;
   while (done < count) {
     int64_t off = Offset(*s);
     if (off < 0 || off == static_cast<int64_t>(s->length)) {
-      const int64_t n = Fill(*s);
-      if (n < 0) return done > 0 ? static_cast<int64_t>(done) : -1;
-      if (n == 0) break;
+      const IoResult filled = Fill(*s);
+      if (filled.error != 0) return {done, filled.error};
+      if (filled.count == 0) break;
       off = s->position - s->base;
     }
     const size_t have = s->length - static_cast<size_t>(off);
@@ -177,19 +173,20 @@ int64_t BufferedRead(int handle, void* buffer, size_t count) {
     s->position += static_cast<int64_t>(k);
     done += k;
   }
-  return static_cast<int64_t>(done);
+  return {done, 0};
 }
 
-int64_t BufferedWrite(int handle, const void* buffer, size_t count) {
+IoResult BufferedWrite(int handle, const void* buffer, size_t count) {
   Stream* s = Find(handle);
   if (s == nullptr) return FileWrite(handle, buffer, count);
-  if (!s->writable) return Fail(EBADF);
+  if (!s->writable) return {0, EBADF};
   const auto* in = static_cast<const unsigned char*>(buffer);
   size_t done = 0;
   while (done < count) {
     int64_t off = Offset(*s);
     if (off < 0 || off == static_cast<int64_t>(kFileBufferBytes)) {
-      if (Flush(*s) != 0) return -1;
+      // The bytes taken before are lost with the others of the buffer.
+      if (const int error = Flush(*s); error != 0) return {0, error};
       Rebase(*s, s->position);
       off = 0;
     }
@@ -208,44 +205,46 @@ int64_t BufferedWrite(int handle, const void* buffer, size_t count) {
     s->position += static_cast<int64_t>(k);
     done += k;
   }
-  return static_cast<int64_t>(count);
+  return {done, 0};
 }
 
-int64_t BufferedSeek(int handle, int64_t offset, Whence whence) {
+SeekResult BufferedSeek(int handle, int64_t offset, Whence whence) {
   Stream* s = Find(handle);
   if (s == nullptr) return FileSeek(handle, offset, whence);
   if (whence == Whence::kEnd) {
     // Only the file knows its length, and only once it holds everything.
-    if (Flush(*s) != 0) return -1;
-    const int64_t end = FileSeek(handle, offset, Whence::kEnd);
-    if (end < 0) return -1;
-    s->physical = end;
-    s->position = end;
+    if (const int error = Flush(*s); error != 0) return {-1, error};
+    const SeekResult end = FileSeek(handle, offset, Whence::kEnd);
+    if (end.position < 0) return end;
+    s->physical = end.position;
+    s->position = end.position;
     return end;
   }
   const int64_t from = whence == Whence::kStart ? 0 : s->position;
-  if (offset < -from) return Fail(EINVAL);
-  if (offset > INT64_MAX - from) return Fail(EOVERFLOW);
+  if (offset < -from) return {-1, EINVAL};
+  if (offset > INT64_MAX - from) return {-1, EOVERFLOW};
   const int64_t target = from + offset;
   // Outside the window the file itself is asked, so that a seek the file
   // cannot make (on a pipe, say) fails here and not at a later transfer.
   const int64_t before = s->position;
   s->position = target;
-  if (Offset(*s) < 0 && !MoveTo(*s, target)) {
-    s->position = before;
-    return -1;
+  if (Offset(*s) < 0) {
+    if (const int error = MoveTo(*s, target); error != 0) {
+      s->position = before;
+      return {-1, error};
+    }
   }
-  return target;
+  return {target, 0};
 }
 
-int64_t BufferedPeek(int handle, size_t count, const unsigned char** bytes) {
+IoResult BufferedPeek(int handle, size_t count, const unsigned char** bytes) {
   Stream* s = Find(handle);
-  if (s == nullptr || !s->readable) return Fail(EBADF);
+  if (s == nullptr || !s->readable) return {0, EBADF};
   if (count > kFileBufferBytes) count = kFileBufferBytes;
   int64_t off = Offset(*s);
   if (off < 0 || static_cast<size_t>(off) + count > kFileBufferBytes) {
     // Make room: what lies before the position has been read already.
-    if (Flush(*s) != 0) return -1;
+    if (const int error = Flush(*s); error != 0) return {0, error};
     if (off < 0) {
       Rebase(*s, s->position);
     } else {
@@ -255,14 +254,15 @@ int64_t BufferedPeek(int handle, size_t count, const unsigned char** bytes) {
     }
     off = 0;
   }
+  int error = 0;
   while (s->length - static_cast<size_t>(off) < count) {
-    const int64_t n = Fill(*s);
-    if (n < 0 && s->length == static_cast<size_t>(off)) return -1;
-    if (n <= 0) break;
+    const IoResult filled = Fill(*s);
+    error = filled.error;
+    if (filled.count == 0) break;
   }
   *bytes = Data(*s) + off;
   const size_t have = s->length - static_cast<size_t>(off);
-  return static_cast<int64_t>(have < count ? have : count);
+  return {have < count ? have : count, error};
 }
 
 int BufferedFlush(int handle) {
@@ -274,14 +274,9 @@ int BufferedClose(int handle) {
   Stream* s = Find(handle);
   if (s == nullptr) return FileClose(handle);
   const int flushed = Flush(*s);
-  const int flushError = LastFileError();
   s->used = false;
   const int closed = FileClose(handle);
-  if (flushed != 0) {
-    SetLastFileError(flushError);
-    return -1;
-  }
-  return closed;
+  return flushed != 0 ? flushed : closed;
 }
 
 }  // namespace platform

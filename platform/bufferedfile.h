@@ -15,8 +15,8 @@
 // bytes of its own behind the gap.
 //
 // Handles without a buffer (opened elsewhere, or when every buffer is taken)
-// pass straight through to the file layer. Each failed call records its error
-// number as the file layer does (LastFileError).
+// pass straight through to the file layer. Each call reports its failure in
+// its result, as the file layer does.
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,8 @@ inline constexpr size_t kFileBufferBytes = 128 * 1024;
 // see each call's failure where it happens.
 void SetFileBuffering(bool on);
 
-// FileOpen with a buffer in front of the new handle; -1 on failure.
-int BufferedOpen(const char* path, unsigned flags);
+// FileOpen with a buffer in front of the new handle.
+OpenResult BufferedOpen(const char* path, unsigned flags);
 // Puts a buffer in front of a handle that is already open (standard input,
 // say) with the access of flags; its current position counts as where the
 // buffered view starts when the handle cannot tell it. Such a stream (a pipe,
@@ -49,23 +49,24 @@ int BufferedOpen(const char* path, unsigned flags);
 bool BufferedAttach(int handle, unsigned flags);
 
 // As FileRead, but transfers the whole count unless the file ends or a call
-// fails first; what was transferred before a failure is returned.
-int64_t BufferedRead(int handle, void* buffer, size_t count);
-// As FileWrite: count bytes accepted, or -1 when a physical write failed.
-int64_t BufferedWrite(int handle, const void* buffer, size_t count);
-// As FileSeek; the new position, or -1.
-int64_t BufferedSeek(int handle, int64_t offset, Whence whence);
+// fails first; the bytes transferred before a failure come with its error.
+IoResult BufferedRead(int handle, void* buffer, size_t count);
+// As FileWrite: count bytes accepted, or none and the error of a physical
+// write that failed (the bytes of the buffer are then lost, as said above).
+IoResult BufferedWrite(int handle, const void* buffer, size_t count);
+// As FileSeek.
+SeekResult BufferedSeek(int handle, int64_t offset, Whence whence);
 // Makes the next count bytes (at most kFileBufferBytes) available without
 // moving the position, reading from the file as needed; also on a pipe or a
 // terminal, whose bytes are then read later from the buffer, none lost.
-// Points *bytes at them and returns how many there are (fewer only at the
-// end of the file or after a failed read), or -1 when none could be read
-// because of a failure or the handle has no buffer.
-int64_t BufferedPeek(int handle, size_t count, const unsigned char** bytes);
-// Writes out what the buffer holds: 0, or -1 when that failed.
+// Points *bytes at them and gives how many there are: fewer only at the end
+// of the file or when a read failed, which the error then tells (EBADF and
+// none for a handle without a buffer).
+IoResult BufferedPeek(int handle, size_t count, const unsigned char** bytes);
+// Writes out what the buffer holds: 0, or the error number.
 int BufferedFlush(int handle);
-// Flushes and closes: 0, or -1 when the flush or the close failed (the
-// handle is closed either way).
+// Flushes and closes: 0, or the error number of the flush or else of the
+// close (the handle is closed either way).
 int BufferedClose(int handle);
 
 }  // namespace platform

@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-int gLastError = 0;
-
 int PosixOpen(const char* path, unsigned flags) {
   int oflags = O_CLOEXEC;
   switch (flags & kFileAccessMask) {
@@ -83,8 +81,8 @@ int PosixRemove(const char* path) { return ::unlink(path); }
 const FileOps kPosixOps = {PosixOpen, PosixRead, PosixWrite, PosixSeek, PosixClose, PosixRemove};
 const FileOps* gOps = &kPosixOps;
 
-// Records the error of a failed call; a failure that set none counts as EIO.
-void NoteFailure() { gLastError = errno != 0 ? errno : EIO; }
+// The error of a failed call; a failure that set none counts as EIO.
+int Failure() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
@@ -92,69 +90,56 @@ const FileOps& CurrentFileOps() { return *gOps; }
 const FileOps& PosixFileOps() { return kPosixOps; }
 void SetFileOps(const FileOps* ops) { gOps = ops ? ops : &kPosixOps; }
 
-int FileOpen(const char* path, unsigned flags) {
+OpenResult FileOpen(const char* path, unsigned flags) {
   errno = 0;
   const int h = gOps->open(path, flags);
-  if (h < 0) NoteFailure();
-  return h;
+  if (h < 0) return {-1, Failure()};
+  return {h, 0};
 }
 
-int64_t FileRead(int handle, void* buffer, size_t count) {
+IoResult FileRead(int handle, void* buffer, size_t count) {
   errno = 0;
   const int64_t n = gOps->read(handle, buffer, count);
-  if (n < 0) NoteFailure();
-  return n;
+  if (n < 0) return {0, Failure()};
+  return {static_cast<size_t>(n), 0};
 }
 
-int64_t FileWrite(int handle, const void* buffer, size_t count) {
+IoResult FileWrite(int handle, const void* buffer, size_t count) {
   const char* p = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < count) {
     errno = 0;
     const int64_t n = gOps->write(handle, p + done, count - done);
-    if (n < 0) {
-      NoteFailure();
-      return done > 0 ? static_cast<int64_t>(done) : -1;
-    }
-    if (n == 0) {
-      // No progress and no error: report the short write as a full device.
-      gLastError = ENOSPC;
-      break;
-    }
+    if (n < 0) return {done, Failure()};
+    // No progress and no error: the device is full.
+    if (n == 0) return {done, ENOSPC};
     done += static_cast<size_t>(n);
   }
-  return static_cast<int64_t>(done);
+  return {done, 0};
 }
 
-int64_t FileSeek(int handle, int64_t offset, Whence whence) {
+SeekResult FileSeek(int handle, int64_t offset, Whence whence) {
   errno = 0;
   const int64_t p = gOps->seek(handle, offset, whence);
-  if (p < 0) NoteFailure();
-  return p;
+  if (p < 0) return {-1, Failure()};
+  return {p, 0};
 }
 
 int FileClose(int handle) {
   errno = 0;
-  const int r = gOps->close(handle);
-  if (r < 0) NoteFailure();
-  return r;
+  return gOps->close(handle) < 0 ? Failure() : 0;
 }
 
 int FileRemove(const char* path) {
   errno = 0;
-  const int r = gOps->remove(path);
-  if (r < 0) NoteFailure();
-  return r;
+  return gOps->remove(path) < 0 ? Failure() : 0;
 }
 
-int FileDuplicate(int fd) {
+OpenResult FileDuplicate(int fd) {
   errno = 0;
   const int h = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (h < 0) NoteFailure();
-  return h;
+  if (h < 0) return {-1, Failure()};
+  return {h, 0};
 }
-
-int LastFileError() { return gLastError; }
-void SetLastFileError(int error) { gLastError = error; }
 
 }  // namespace platform

@@ -39,22 +39,37 @@ const FileOps& PosixFileOps();
 // Replaces the operations in use (nullptr restores the POSIX ones).
 void SetFileOps(const FileOps* ops);
 
-// The calls the program makes. Each failed call records its error number.
-int FileOpen(const char* path, unsigned flags);
-int64_t FileRead(int handle, void* buffer, size_t count);
-// Writes all of count bytes unless an error stops it; returns the bytes
-// written (fewer than count after an error), or -1 when none could be.
-int64_t FileWrite(int handle, const void* buffer, size_t count);
-int64_t FileSeek(int handle, int64_t offset, Whence whence);
+// What a transfer gives: the bytes moved, and the system's error number
+// when a failure stopped it (0 when none did). Fewer bytes than asked with no
+// error mean the end of the file; a failure may follow some bytes.
+struct IoResult {
+  size_t count = 0;
+  int error = 0;
+};
+// A position, or -1 with the error number of the failure.
+struct SeekResult {
+  int64_t position = -1;
+  int error = 0;
+};
+// A new handle, or -1 with the error number of the failure.
+struct OpenResult {
+  int handle = -1;
+  int error = 0;
+};
+
+// The calls the program makes. A failure that leaves no error number counts
+// as EIO; the calls that return a plain int return 0 or that number.
+OpenResult FileOpen(const char* path, unsigned flags);
+// One read: as many bytes as the file delivers at once.
+IoResult FileRead(int handle, void* buffer, size_t count);
+// Writes all of count bytes unless an error stops it; a write that makes no
+// progress counts as a full device (ENOSPC).
+IoResult FileWrite(int handle, const void* buffer, size_t count);
+SeekResult FileSeek(int handle, int64_t offset, Whence whence);
 int FileClose(int handle);
 int FileRemove(const char* path);
 // A handle of its own (3 or more, close-on-exec) on the file that the
-// descriptor fd is open on, such as standard input (0) or output (1); -1 on
-// failure.
-int FileDuplicate(int fd);
-
-// The error number of the last failed call (0 when it left none).
-int LastFileError();
-void SetLastFileError(int error);
+// descriptor fd is open on, such as standard input (0) or output (1).
+OpenResult FileDuplicate(int fd);
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "resample/converter.h"
 
@@ -90,6 +91,39 @@ struct PhaseCycle {
 template <int U, int D, int T, int G>
 inline constexpr PhaseCycle<U, D, T, G> kPhaseCycle{};
 
+// The outputs of one whole cycle of a ratio U/D with D > 1 share one
+// reduction in groups of N, the largest divisor of U that fills more than
+// half a group of G (0: none, and no whole cycles are taken apart). Within a
+// cycle the line offset and the phase row of every output are constants, so
+// the outputs that follow the same input load its window once.
+template <int U, int G>
+inline constexpr int kCycleGroup = [] {
+  for (int n = G; n > G / 2; --n) {
+    if (U % n == 0) return n;
+  }
+  return 0;
+}();
+
+template <class K, int U, int D, int T, int Shift, int N, int J>
+[[gnu::always_inline]] inline void CycleGroup(const int16_t* base, const int16_t* rows, int16_t* out,
+                                              bool overlapLast) {
+  constexpr const auto& cycle = kPhaseCycle<U, D, T, K::kGroup>;
+  constexpr bool kLast = (J + 1) * N == U;
+  K::template PolyphaseGroupOf<T, Shift, N>(
+      [&](int t, const int16_t*& x, const int16_t*& taps) {
+        x = base + cycle.output[J * N + t].line;
+        taps = rows + cycle.output[J * N + t].taps;
+      },
+      out + J * N, !kLast || overlapLast);
+}
+
+// One cycle: U outputs from the window whose first input's x[0] is base.
+template <class K, int U, int D, int T, int Shift, int N, int... J>
+[[gnu::always_inline]] inline void CycleOutputs(const int16_t* base, const int16_t* rows, int16_t* out,
+                                                bool overlapLast, std::integer_sequence<int, J...>) {
+  (CycleGroup<K, U, D, T, Shift, N, J>(base, rows, out, overlapLast), ...);
+}
+
 // The polyphase block procedure on the straight line, with the scalar
 // procedure's phase bookkeeping in closed form: from a phase of at most 0,
 // n inputs complete ceil((phase + n U) / D) outputs. Requires count > 0 and
@@ -149,6 +183,42 @@ template <class K, int U, int D, int T, int Shift>
         }
       }
       advance(done);
+    }
+    if constexpr (D > 1 && kCycleGroup<U, G> != 0) {
+      // Whole cycles, when this pass holds at least one after the rest of
+      // the cycle under way: that rest in groups, its last short group
+      // alone, then cycle after cycle.
+      constexpr int N = kCycleGroup<U, G>;
+      if (done + (next == 0 ? 0 : U - next) + U <= outputs) {
+        for (; next != 0 && next + G <= U; done += G) {
+          const auto* const group = cycle.output + next;
+          K::template PolyphaseGroup<T, Shift>(
+              [&](int t, const int16_t*& x, const int16_t*& taps) {
+                x = top + (first + group[t].line);
+                taps = rows + group[t].taps;
+              },
+              out + done);
+          advance(G);
+        }
+        if (next != 0) {
+          const int rest = U - next;
+          const auto* const group = cycle.output + next;
+          K::template PolyphaseTail<T, Shift>(
+              [&](int t, const int16_t*& x, const int16_t*& taps) {
+                const int j = t < rest ? t : rest - 1;
+                x = top + (first + group[j].line);
+                taps = rows + group[j].taps;
+              },
+              rest, out + done);
+          done += rest;
+          advance(rest);
+        }
+        for (; done + U <= outputs; done += U) {
+          CycleOutputs<K, U, D, T, Shift, N>(top + first, rows, out + done, done + U + G - N <= outputs,
+                                             std::make_integer_sequence<int, U / N>{});
+          advance(U);
+        }
+      }
     }
     for (; done + G <= outputs; done += G) {
       const auto* const group = cycle.output + next;

@@ -4,7 +4,17 @@
 
 #include "platform/bufferedfile.h"
 
-int mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*reserved*/) {
+namespace {
+
+// Hands the error number to a caller that asked for it.
+void Tell(int* error, int value) {
+  if (error != nullptr) *error = value;
+}
+
+}  // namespace
+
+int mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*reserved*/, int* error) {
+  Tell(error, 0);
   // The name goes to the file layer as it stands: no copy, so no length
   // limit but the system's, and no character of it is special here.
   if (name == nullptr) {
@@ -31,40 +41,52 @@ int mmioOpen(const char* name, MMIOINFO* info, uint16_t flags, uint16_t /*reserv
     if (access == platform::kFileRead) fileFlags |= platform::kFileReadOnlyPerm;
   }
 
-  const int fd = platform::BufferedOpen(name, fileFlags);
-  return fd > 0 ? fd : 0;
+  const platform::OpenResult opened = platform::BufferedOpen(name, fileFlags);
+  Tell(error, opened.error);
+  return opened.handle > 0 ? opened.handle : 0;
 }
 
-uint16_t mmioClose(int handle, uint16_t flags) {
+uint16_t mmioClose(int handle, uint16_t flags, int* error) {
+  Tell(error, 0);
   if (flags & 1) return RIF_ERR_UNSUPPORTED;
   // Handle 0 is "no file"; passing it on would close standard input.
   if (handle == 0) return RIF_ERR_WRITE;
-  return platform::BufferedClose(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
+  const int closed = platform::BufferedClose(handle);
+  Tell(error, closed);
+  return closed == 0 ? RIF_OK : RIF_ERR_WRITE;
 }
 
-int32_t mmioRead(int handle, void* buffer, uint16_t count) {
+int32_t mmioRead(int handle, void* buffer, uint16_t count, int* error) {
+  Tell(error, 0);
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   // A read may deliver less than asked without being at the end (a signal, a
-  // pipe); only 0 or an error stops the transfer early.
+  // pipe, a failure after some bytes, which the next read meets again); only
+  // nothing at all stops the transfer early.
   auto* p = static_cast<unsigned char*>(buffer);
   int32_t done = 0;
   while (done < count) {
-    const int64_t n = platform::BufferedRead(handle, p + done, static_cast<size_t>(count - done));
-    if (n < 0) return done > 0 ? done : -1;
-    if (n == 0) break;
-    done += static_cast<int32_t>(n);
+    const platform::IoResult r = platform::BufferedRead(handle, p + done, static_cast<size_t>(count - done));
+    Tell(error, r.error);
+    if (r.count == 0 && r.error != 0) return done > 0 ? done : -1;
+    if (r.count == 0) break;
+    done += static_cast<int32_t>(r.count);
   }
   return done;
 }
 
-int32_t mmioWrite(int handle, const void* buffer, uint16_t count) {
+int32_t mmioWrite(int handle, const void* buffer, uint16_t count, int* error) {
+  Tell(error, 0);
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   if (count == 0) return 0;
-  const int64_t n = platform::BufferedWrite(handle, buffer, count);
-  return n < 0 ? -1 : static_cast<int32_t>(n);
+  const platform::IoResult r = platform::BufferedWrite(handle, buffer, count);
+  Tell(error, r.error);
+  // Bytes that went out before a failure count as written.
+  if (r.count == 0 && r.error != 0) return -1;
+  return static_cast<int32_t>(r.count);
 }
 
-int64_t mmioSeek(int handle, int64_t offset, int whence) {
+int64_t mmioSeek(int handle, int64_t offset, int whence, int* error) {
+  Tell(error, 0);
   if (handle == 0) return -1;
   platform::Whence w;
   switch (whence) {
@@ -73,10 +95,15 @@ int64_t mmioSeek(int handle, int64_t offset, int whence) {
     case SEEK_END: w = platform::Whence::kEnd; break;
     default: return -1;
   }
-  return platform::BufferedSeek(handle, offset, w);
+  const platform::SeekResult r = platform::BufferedSeek(handle, offset, w);
+  Tell(error, r.error);
+  return r.position;
 }
 
-uint16_t mmioFlush(int handle, uint16_t /*flags*/) {
+uint16_t mmioFlush(int handle, uint16_t /*flags*/, int* error) {
+  Tell(error, 0);
   if (handle == 0) return RIF_ERR_BADPARAM;
-  return platform::BufferedFlush(handle) == 0 ? RIF_OK : RIF_ERR_WRITE;
+  const int flushed = platform::BufferedFlush(handle);
+  Tell(error, flushed);
+  return flushed == 0 ? RIF_OK : RIF_ERR_WRITE;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/file.h"
 #include "riff/rifbfio.h"
 #include "riff/rifbytes.h"
 
@@ -19,9 +18,18 @@ bool UnusableSize(uint32_t id, uint32_t size) { return size == 0 && IsForm(id); 
 // until then every size may hold, and the walk ends where the reads do.
 constexpr int64_t kStreamLength = INT64_MAX / 4;
 
+// A place for the error number whether or not the caller gave one.
+int* Place(int* error, int& spare) {
+  int* place = error != nullptr ? error : &spare;
+  *place = 0;
+  return place;
+}
+
 }  // namespace
 
-uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind) {
+uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
   if (kind != RIF_CREATE_CHUNK && kind != RIF_CREATE_RIFF && kind != RIF_CREATE_LIST) return RIF_ERR_BADPARAM;
   if (kind == RIF_CREATE_CHUNK) {
@@ -37,9 +45,9 @@ uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind) {
   rif::Put32(header + 8, chunk->FormList);
   const bool withType = chunk->FormList != 0;
   const uint16_t length = withType ? 12 : 8;
-  if (mmioWrite(handle, header, length) != length) return RIF_ERR_WRITE;
+  if (mmioWrite(handle, header, length, error) != length) return RIF_ERR_WRITE;
 
-  const int64_t pos = mmioSeek(handle, 0, SEEK_CUR);
+  const int64_t pos = mmioSeek(handle, 0, SEEK_CUR, error);
   if (pos < 0) return RIF_ERR_SEEK;
   const int64_t data = withType ? pos - 4 : pos;
   // The offset must survive in the record's 32-bit field, or the ascent would
@@ -50,16 +58,18 @@ uint16_t mmioCreateChunk(int handle, SubchunkHead* chunk, uint16_t kind) {
   return RIF_OK;
 }
 
-uint16_t mmioAscend(int handle, SubchunkHead* chunk, uint16_t /*flags*/) {
+uint16_t mmioAscend(int handle, SubchunkHead* chunk, uint16_t /*flags*/, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (handle == 0 || chunk == nullptr || chunk->OffsetToData == 0) return RIF_ERR_BADPARAM;
   const int64_t start = chunk->OffsetToData;
 
   if (!(chunk->Flags & RIF_CHUNK_CREATED)) {
     const int64_t end = start + chunk->Size + (chunk->Size & 1);
-    return mmioSeek(handle, end, SEEK_SET) == end ? RIF_OK : RIF_ERR_SEEK;
+    return mmioSeek(handle, end, SEEK_SET, error) == end ? RIF_OK : RIF_ERR_SEEK;
   }
 
-  const int64_t p = mmioSeek(handle, 0, SEEK_CUR);
+  const int64_t p = mmioSeek(handle, 0, SEEK_CUR, error);
   if (p < 0) return RIF_ERR_SEEK;
   const int64_t actual = p - start;
   // A size the 32-bit field cannot hold would be written wrapped.
@@ -69,13 +79,13 @@ uint16_t mmioAscend(int handle, SubchunkHead* chunk, uint16_t /*flags*/) {
     chunk->Size = static_cast<uint32_t>(actual);
     unsigned char field[4];
     rif::Put32(field, chunk->Size);
-    if (mmioSeek(handle, start - 4, SEEK_SET) != start - 4) return RIF_ERR_SEEK;
-    if (mmioWrite(handle, field, 4) != 4) return RIF_ERR_WRITE;
-    if (mmioSeek(handle, p, SEEK_SET) != p) return RIF_ERR_SEEK;
+    if (mmioSeek(handle, start - 4, SEEK_SET, error) != start - 4) return RIF_ERR_SEEK;
+    if (mmioWrite(handle, field, 4, error) != 4) return RIF_ERR_WRITE;
+    if (mmioSeek(handle, p, SEEK_SET, error) != p) return RIF_ERR_SEEK;
   }
   if (actual & 1) {
     const unsigned char pad = 0;
-    if (mmioWrite(handle, &pad, 1) != 1) return RIF_ERR_WRITE;
+    if (mmioWrite(handle, &pad, 1, error) != 1) return RIF_ERR_WRITE;
   }
   return RIF_OK;
 }
@@ -95,15 +105,15 @@ uint16_t Describe(SubchunkHead* chunk, uint32_t id, uint32_t size, uint32_t type
 }
 
 // RIF_DESCEND_NEXT: the chunk whose header starts at start, the position.
-uint16_t ReadNextHeader(int handle, SubchunkHead* chunk, int64_t start, int64_t fileLength) {
+uint16_t ReadNextHeader(int handle, SubchunkHead* chunk, int64_t start, int64_t fileLength, int* error) {
   unsigned char header[12];
-  if (mmioRead(handle, header, 8) != 8) return RIF_ERR_NOTFOUND;
+  if (mmioRead(handle, header, 8, error) != 8) return RIF_ERR_NOTFOUND;
   const uint32_t id = rif::Get32(header);
   const uint32_t size = rif::Get32(header + 4);
   if (UnusableSize(id, size) || size > fileLength) return RIF_ERR_NOTFOUND;
   uint32_t type = 0;
   if (IsForm(id)) {
-    if (mmioRead(handle, header + 8, 4) != 4) return RIF_ERR_NOTFOUND;
+    if (mmioRead(handle, header + 8, 4, error) != 4) return RIF_ERR_NOTFOUND;
     type = rif::Get32(header + 8);
   }
   return Describe(chunk, id, size, type, start + 8);
@@ -113,12 +123,12 @@ uint16_t ReadNextHeader(int handle, SubchunkHead* chunk, int64_t start, int64_t 
 // whose header ends at or behind start, walking the headers from start, or
 // from the first sub-chunk of parent.
 uint16_t SearchHeaders(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode, int64_t start,
-                       int64_t fileLength) {
+                       int64_t fileLength, int* error) {
   int64_t headerAt = start;
   int64_t limit = 0x7FFFFFFF;
   if (parent != nullptr) {
     headerAt = static_cast<int64_t>(parent->OffsetToData) + 4;
-    if (mmioSeek(handle, headerAt, SEEK_SET) != headerAt) return RIF_ERR_SEEK;
+    if (mmioSeek(handle, headerAt, SEEK_SET, error) != headerAt) return RIF_ERR_SEEK;
     limit = static_cast<int64_t>(parent->OffsetToData) + parent->Size;
   }
   // A form is searched by its type, which its header carries.
@@ -130,7 +140,7 @@ uint16_t SearchHeaders(int handle, SubchunkHead* chunk, const SubchunkHead* pare
   // walk ends after at most fileLength / 8 headers whatever the sizes claim.
   unsigned char header[12];
   for (;;) {
-    if (mmioRead(handle, header, headerBytes) != headerBytes) return RIF_ERR_NOTFOUND;
+    if (mmioRead(handle, header, headerBytes, error) != headerBytes) return RIF_ERR_NOTFOUND;
     const uint32_t id = rif::Get32(header);
     const uint32_t size = rif::Get32(header + 4);
     const uint32_t type = mode == RIF_FIND_CHUNK ? 0 : rif::Get32(header + 8);
@@ -145,25 +155,30 @@ uint16_t SearchHeaders(int handle, SubchunkHead* chunk, const SubchunkHead* pare
     const int64_t next = afterHeader + size + (size & 1) - typeBytes;
     // A header that would start at or past the end could not be read whole.
     if (next >= limit || next + 8 > fileLength) return RIF_ERR_NOTFOUND;
-    if (mmioSeek(handle, next, SEEK_SET) != next) return RIF_ERR_NOTFOUND;
+    if (mmioSeek(handle, next, SEEK_SET, error) != next) return RIF_ERR_NOTFOUND;
     headerAt = next;
   }
 }
 
 }  // namespace
 
-uint16_t mmioDescend(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode) {
+uint16_t mmioDescend(int handle, SubchunkHead* chunk, const SubchunkHead* parent, uint16_t mode, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (handle == 0 || chunk == nullptr) return RIF_ERR_BADPARAM;
   if (parent != nullptr && !IsForm(parent->Id)) return RIF_ERR_BADPARAM;
   if (mode > RIF_FIND_LIST) return RIF_ERR_BADPARAM;
   if (mode != RIF_DESCEND_NEXT && chunk->Id == 0) return RIF_ERR_BADPARAM;
 
-  const int64_t start = mmioSeek(handle, 0, SEEK_CUR);
+  const int64_t start = mmioSeek(handle, 0, SEEK_CUR, error);
   if (start < 0) return RIF_ERR_SEEK;
-  int64_t fileLength = mmioSeek(handle, 0, SEEK_END);
-  if (fileLength < 0 && platform::LastFileError() == ESPIPE) fileLength = kStreamLength;
-  if (fileLength < 0 || mmioSeek(handle, start, SEEK_SET) != start) return RIF_ERR_SEEK;
+  int64_t fileLength = mmioSeek(handle, 0, SEEK_END, error);
+  if (fileLength < 0 && *error == ESPIPE) {
+    fileLength = kStreamLength;
+    *error = 0;
+  }
+  if (fileLength < 0 || mmioSeek(handle, start, SEEK_SET, error) != start) return RIF_ERR_SEEK;
 
-  if (mode == RIF_DESCEND_NEXT) return ReadNextHeader(handle, chunk, start, fileLength);
-  return SearchHeaders(handle, chunk, parent, mode, start, fileLength);
+  if (mode == RIF_DESCEND_NEXT) return ReadNextHeader(handle, chunk, start, fileLength, error);
+  return SearchHeaders(handle, chunk, parent, mode, start, fileLength, error);
 }

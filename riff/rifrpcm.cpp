@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file.h"
-
 #include "riff/rifbfio.h"
 #include "riff/rifbnav.h"
 #include "riff/rifbytes.h"
@@ -18,16 +16,23 @@ constexpr uint16_t kPcmPayload = 16;
 constexpr uint16_t kCompressedPayload = 59;
 constexpr uint16_t kCommonFields = 14;  // category up to block alignment
 
-uint16_t CreateHeader(VoiceFile* voice) {
+// A place for the error number whether or not the caller gave one.
+int* Place(int* error, int& spare) {
+  int* place = error != nullptr ? error : &spare;
+  *place = 0;
+  return place;
+}
+
+uint16_t CreateHeader(VoiceFile* voice, int* error) {
   const int h = voice->Handle;
   voice->Riff = SubchunkHead{};
   voice->Format = SubchunkHead{};
   voice->Data = SubchunkHead{};
   voice->Riff.FormList = mmioStringToFOURCC("wave", RIF_TOUPPER);
-  if (uint16_t s = mmioCreateChunk(h, &voice->Riff, RIF_CREATE_RIFF); s != RIF_OK) return s;
+  if (uint16_t s = mmioCreateChunk(h, &voice->Riff, RIF_CREATE_RIFF, error); s != RIF_OK) return s;
 
   voice->Format.Id = mmioStringToFOURCC("fmt", 0);
-  if (uint16_t s = mmioCreateChunk(h, &voice->Format, RIF_CREATE_CHUNK); s != RIF_OK) return s;
+  if (uint16_t s = mmioCreateChunk(h, &voice->Format, RIF_CREATE_CHUNK, error); s != RIF_OK) return s;
 
   voice->AvgBytesPerSec = (voice->SampleRate * voice->BitsPerSample) / 8u;
   voice->BlockAlignment = static_cast<uint16_t>(((voice->BitsPerSample + 7u) / 8u) * voice->Channels);
@@ -49,27 +54,27 @@ uint16_t CreateHeader(VoiceFile* voice) {
   rif::Put16(payload + 14, voice->BitsPerSample);
   rif::Put16(payload + 16, voice->SilenceDeletion);
   std::memcpy(payload + 18, voice->Compression, sizeof voice->Compression);
-  if (mmioWrite(h, payload, length) != length) return RIF_ERR_FMTWRITE;
+  if (mmioWrite(h, payload, length, error) != length) return RIF_ERR_FMTWRITE;
 
-  if (uint16_t s = mmioAscend(h, &voice->Format, 0); s != RIF_OK) return s;
+  if (uint16_t s = mmioAscend(h, &voice->Format, 0, error); s != RIF_OK) return s;
 
   voice->Data.Id = mmioStringToFOURCC("data", 0);
-  if (uint16_t s = mmioCreateChunk(h, &voice->Data, RIF_CREATE_CHUNK); s != RIF_OK) return s;
+  if (uint16_t s = mmioCreateChunk(h, &voice->Data, RIF_CREATE_CHUNK, error); s != RIF_OK) return s;
   // The header goes out now, so that a destination that cannot take it is
   // refused by the open rather than by the first write of samples.
-  return mmioFlush(h, 0);
+  return mmioFlush(h, 0, error);
 }
 
-uint16_t ReadHeader(VoiceFile* voice) {
+uint16_t ReadHeader(VoiceFile* voice, int* error) {
   const int h = voice->Handle;
   voice->Riff.Id = mmioStringToFOURCC("wave", RIF_TOUPPER);
-  if (uint16_t s = mmioDescend(h, &voice->Riff, nullptr, RIF_FIND_RIFF); s != RIF_OK) return s;
+  if (uint16_t s = mmioDescend(h, &voice->Riff, nullptr, RIF_FIND_RIFF, error); s != RIF_OK) return s;
 
   voice->Format.Id = mmioStringToFOURCC("fmt", 0);
-  if (uint16_t s = mmioDescend(h, &voice->Format, &voice->Riff, RIF_FIND_CHUNK); s != RIF_OK) return s;
+  if (uint16_t s = mmioDescend(h, &voice->Format, &voice->Riff, RIF_FIND_CHUNK, error); s != RIF_OK) return s;
 
   unsigned char payload[kCompressedPayload];
-  if (mmioRead(h, payload, kCommonFields) != kCommonFields) return RIF_ERR_FMTREAD;
+  if (mmioRead(h, payload, kCommonFields, error) != kCommonFields) return RIF_ERR_FMTREAD;
   voice->FormatCategory = rif::Get16(payload);
   voice->Channels = rif::Get16(payload + 2);
   voice->SampleRate = rif::Get32(payload + 4);
@@ -83,17 +88,17 @@ uint16_t ReadHeader(VoiceFile* voice) {
   // them. The ascent below still moves on by the declared size.
   const uint16_t length = pcm ? kPcmPayload : kCompressedPayload;
   const uint16_t rest = length - kCommonFields;
-  if (mmioRead(h, payload + kCommonFields, rest) != rest) return RIF_ERR_FMTREAD;
+  if (mmioRead(h, payload + kCommonFields, rest, error) != rest) return RIF_ERR_FMTREAD;
   voice->BitsPerSample = rif::Get16(payload + 14);
   if (!pcm) {
     voice->SilenceDeletion = rif::Get16(payload + 16);
     std::memcpy(voice->Compression, payload + 18, sizeof voice->Compression);
   }
 
-  if (uint16_t s = mmioAscend(h, &voice->Format, 0); s != RIF_OK) return s;
+  if (uint16_t s = mmioAscend(h, &voice->Format, 0, error); s != RIF_OK) return s;
 
   voice->Data.Id = mmioStringToFOURCC("data", 0);
-  return mmioDescend(h, &voice->Data, &voice->Riff, RIF_FIND_CHUNK);
+  return mmioDescend(h, &voice->Data, &voice->Riff, RIF_FIND_CHUNK, error);
 }
 
 // A file opened for reading carries a descended data chunk; one being
@@ -104,80 +109,94 @@ bool ReadsDataChunk(const VoiceFile* voice) {
 
 }  // namespace
 
-uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uint16_t flags) {
+uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uint16_t flags, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (voice == nullptr || name == nullptr) return RIF_ERR_BADPARAM;
-  const int h = mmioOpen(name, nullptr, flags, reserved);
+  const int h = mmioOpen(name, nullptr, flags, reserved, error);
   if (h == 0) return RIF_ERR_OPEN;
-  return VF_AttachVoice(voice, h, flags);
-}
-
-uint16_t VF_AttachVoice(VoiceFile* voice, int h, uint16_t flags) {
-  if (h == 0) return RIF_ERR_BADPARAM;
-  if (voice == nullptr) {
-    mmioClose(h, 0);
-    return RIF_ERR_BADPARAM;
-  }
-  voice->Handle = h;
-  const uint16_t status = (flags & RIF_OPEN_CREATE) ? CreateHeader(voice) : ReadHeader(voice);
+  const uint16_t status = VF_AttachVoice(voice, h, flags, error);
+  // The header's failure is the one to tell, not that of the close after it.
   if (status != RIF_OK) mmioClose(h, 0);
   return status;
 }
 
-uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count) {
+uint16_t VF_AttachVoice(VoiceFile* voice, int h, uint16_t flags, int* error) {
+  int spare;
+  error = Place(error, spare);
+  if (h == 0 || voice == nullptr) return RIF_ERR_BADPARAM;
+  voice->Handle = h;
+  return (flags & RIF_OPEN_CREATE) ? CreateHeader(voice, error) : ReadHeader(voice, error);
+}
+
+uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (voice == nullptr || voice->Handle == 0) return 0;
   uint16_t wanted = count;
   if (ReadsDataChunk(voice)) {
     // The record and the file position are all there is to go by: what lies
     // behind the data chunk is never handed out as data.
-    const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR);
+    const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR, error);
     if (pos < 0) return 0;
     const int64_t end = static_cast<int64_t>(voice->Data.OffsetToData) + voice->Data.Size;
     const int64_t left = end > pos ? end - pos : 0;
     if (left < wanted) wanted = static_cast<uint16_t>(left);
     if (wanted == 0) return 0;
   }
-  const int32_t n = mmioRead(voice->Handle, buffer, wanted);
+  const int32_t n = mmioRead(voice->Handle, buffer, wanted, error);
   return n < 0 ? 0 : static_cast<uint16_t>(n);
 }
 
-uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count) {
+uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (voice == nullptr || voice->Handle == 0) return 0;
   if ((voice->Riff.Flags & RIF_CHUNK_CREATED) && voice->Riff.OffsetToData != 0) {
     // The close writes the RIFF size as the length behind its type field
     // including the data's pad byte; a write that would make it overflow the
     // 32-bit field is refused whole, so the file stays consistent.
-    const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR);
+    const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR, error);
     if (pos < 0) return 0;
     const int64_t end = pos + count;
     const int64_t dataBytes = end - static_cast<int64_t>(voice->Data.OffsetToData);
     const int64_t pad = dataBytes > 0 ? (dataBytes & 1) : 0;
     if (end + pad - static_cast<int64_t>(voice->Riff.OffsetToData) > rif::kMaxField) return 0;
   }
-  const int32_t n = mmioWrite(voice->Handle, buffer, count);
+  const int32_t n = mmioWrite(voice->Handle, buffer, count, error);
   return n < 0 ? 0 : static_cast<uint16_t>(n);
 }
 
 // Every step is tried even when one before it failed: a file left open
 // would leak its handle and keep the sizes of a written file unpatched, and
 // the RIFF size can still be right when only the data chunk's could not be
-// completed.
-uint16_t VF_CloseVoice(VoiceFile* voice) {
+// completed. The error number told is that of the last step that failed.
+uint16_t VF_CloseVoice(VoiceFile* voice, int* error) {
+  int spare;
+  error = Place(error, spare);
   if (voice == nullptr) return RIF_ERR_BADPARAM;
+  int stepError = 0;
+  const auto failed = [&](bool stepFailed) {
+    if (stepFailed && stepError != 0) *error = stepError;
+    return stepFailed;
+  };
   // Samples that cannot be written out are lost, but the sizes then describe
   // what the file holds: a failed flush leaves the position at its end.
-  uint16_t status = voice->Handle != 0 && mmioFlush(voice->Handle, 0) != RIF_OK ? RIF_ERR_WRITE : RIF_OK;
+  uint16_t status = voice->Handle != 0 && failed(mmioFlush(voice->Handle, 0, &stepError) != RIF_OK) ? RIF_ERR_WRITE
+                                                                                                     : RIF_OK;
   // A stream being read (a pipe) cannot step past the rest of its data, and
   // has nothing to complete.
   const bool reading = !(voice->Data.Flags & RIF_CHUNK_CREATED);
-  const auto ascentFailed = [&]() { return !(reading && platform::LastFileError() == ESPIPE); };
-  platform::SetLastFileError(0);
-  if (mmioAscend(voice->Handle, &voice->Data, 0) != RIF_OK && ascentFailed()) {
+  const auto ascend = [&](SubchunkHead* chunk) {
+    const bool stepFailed = mmioAscend(voice->Handle, chunk, 0, &stepError) != RIF_OK;
+    return failed(stepFailed && !(reading && stepError == ESPIPE));
+  };
+  if (ascend(&voice->Data)) {
     status = RIF_ERR_SEEK;
     // The RIFF chunk ends where the file ends, wherever the failed step left it.
-    mmioSeek(voice->Handle, 0, SEEK_END);
+    failed(mmioSeek(voice->Handle, 0, SEEK_END, &stepError) < 0);
   }
-  platform::SetLastFileError(0);
-  if (mmioAscend(voice->Handle, &voice->Riff, 0) != RIF_OK && ascentFailed()) status = RIF_ERR_SEEK;
-  if (mmioClose(voice->Handle, 0) != RIF_OK && status == RIF_OK) status = RIF_ERR_WRITE;
+  if (ascend(&voice->Riff)) status = RIF_ERR_SEEK;
+  if (failed(mmioClose(voice->Handle, 0, &stepError) != RIF_OK) && status == RIF_OK) status = RIF_ERR_WRITE;
   return status;
 }

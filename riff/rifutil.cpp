@@ -42,22 +42,31 @@ Recognition RecogniseRiffWave(const unsigned char* bytes, size_t count, bool who
   }
 }
 
-int LookForRiffWave(int handle) {
+int LookForRiffWave(int handle, int* error) {
+  if (error != nullptr) *error = 0;
+  // Bytes that came before a failed read are judged; the failure counts
+  // when nothing came.
+  const auto failed = [error](const platform::IoResult& seen) {
+    if (seen.count != 0 || seen.error == 0) return false;
+    if (error != nullptr) *error = seen.error;
+    return true;
+  };
   const unsigned char* bytes = nullptr;
   size_t want = 12;
   for (;;) {
-    const int64_t n = platform::BufferedPeek(handle, want, &bytes);
-    if (n < 0) return -1;
-    const Recognition r = RecogniseRiffWave(bytes, static_cast<size_t>(n), static_cast<size_t>(n) < want);
+    const platform::IoResult seen = platform::BufferedPeek(handle, want, &bytes);
+    if (failed(seen)) return -1;
+    const size_t n = seen.count;
+    const Recognition r = RecogniseRiffWave(bytes, n, n < want);
     if (r.verdict == Recognition::kNotWave) return 0;
     if (r.verdict == Recognition::kWave) {
       // The header is read from the buffer, also where the source cannot
       // seek back; and a source that turns out shorter than its sizes is
       // judged by its whole length.
-      const int64_t all = platform::BufferedPeek(handle, kRecogniseBytes, &bytes);
-      if (all < 0) return -1;
-      const bool whole = static_cast<size_t>(all) < kRecogniseBytes;
-      return RecogniseRiffWave(bytes, static_cast<size_t>(all), whole).verdict == Recognition::kWave ? 1 : 0;
+      const platform::IoResult all = platform::BufferedPeek(handle, kRecogniseBytes, &bytes);
+      if (failed(all)) return -1;
+      const bool whole = all.count < kRecogniseBytes;
+      return RecogniseRiffWave(bytes, all.count, whole).verdict == Recognition::kWave ? 1 : 0;
     }
     want = r.need;
   }

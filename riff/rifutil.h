@@ -24,11 +24,11 @@ Recognition RecogniseRiffWave(const unsigned char* bytes, size_t count, bool who
 // Looks into the file open at handle through its buffer (platform/
 // bufferedfile.h), reading as many bytes as the recognition needs whatever
 // each read delivers, and without moving the position: 1 for a RIFF WAVE
-// file, 0 for none, -1 when a read failed (LastFileError says why). The
-// buffer then holds what was looked at: all of kRecogniseBytes, or the
-// whole source when shorter, for a RIFF WAVE file, so that its header can be
-// read from a stream too.
-int LookForRiffWave(int handle);
+// file, 0 for none, -1 when a read failed, whose error number goes to
+// *error when given (0 there otherwise). The buffer then holds what was
+// looked at: all of kRecogniseBytes, or the whole source when shorter, for a
+// RIFF WAVE file, so that its header can be read from a stream too.
+int LookForRiffWave(int handle, int* error = nullptr);
 // 1 when the file is a RIFF WAVE file by LookForRiffWave, else 0. Leaves no
 // file open.
 uint16_t IsRIFFile(const char* name);

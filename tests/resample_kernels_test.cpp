@@ -74,9 +74,9 @@ size_t LongestCall(const Routine& r) { return std::min<size_t>(65535, 65535 * st
 // passes, up to the longest a call may be (count x u / d below 65536).
 std::vector<size_t> RandomBlocks(const Routine& r, size_t total, uint32_t seed) {
   const size_t longest = std::min<size_t>(LongestCall(r), 4000);
-  const size_t driver[] = {16, 24, 60, 98, 128, 196, 256};
+  const size_t driver[] = {16, 24, 60, 98, 128, 196, 256, 252, 336, 480, 504};
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> pick(0, 9), small(0, 9), medium(1, 700), driverPick(0, 6);
+  std::uniform_int_distribution<int> pick(0, 9), small(0, 9), medium(1, 700), driverPick(0, 10);
   std::uniform_int_distribution<size_t> large(700, longest);
   std::vector<size_t> blocks;
   for (size_t sum = 0; sum < total;) {

@@ -1,5 +1,6 @@
 #include "riff/rifutil.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "riff/rifbfio.h"
@@ -92,11 +93,16 @@ TEST_F(RiffTest, IsRIFFileFailures) {
   EXPECT_EQ(IsRIFFile(path.c_str()), 0);
   files_.reads_to_fail = 0;
   // One failed read is the answer: a file that could not be looked into is
-  // not declared a RIFF file by a second attempt, and the error stays known.
-  platform::SetLastFileError(0);
+  // not declared a RIFF file by a second attempt, and the error comes back.
   files_.reads_to_fail = 1;
   EXPECT_EQ(IsRIFFile(path.c_str()), 0);
-  EXPECT_NE(platform::LastFileError(), 0);
+  const int h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
+  ASSERT_GT(h, 0);
+  files_.reads_to_fail = 1;
+  int error = 0;
+  EXPECT_EQ(LookForRiffWave(h, &error), -1);
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
 }
 
 TEST_F(RiffTest, BrokenWaveIsFoundButDoesNotOpen) {

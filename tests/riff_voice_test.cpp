@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -394,31 +395,36 @@ TEST_F(Voice, ReadStopsAtTheEndOfDataWhateverTheCount) {
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
   Bytes buf(100);
-  platform::SetLastFileError(0);
   EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 4), 4);
   EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100), 6);
   EXPECT_EQ(buf[5], 10);
-  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100), 0);
-  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100), 0);
-  EXPECT_EQ(platform::LastFileError(), 0) << "the end is no error";
+  int error = -1;
+  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100, &error), 0);
+  EXPECT_EQ(error, 0) << "the end is no error";
+  error = -1;
+  EXPECT_EQ(VF_ReadVoice(&v, buf.data(), 100, &error), 0);
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
 }
 
-TEST_F(Voice, ReadFailureIsZeroWithTheErrorRecorded) {
+TEST_F(Voice, ReadFailureIsZeroWithItsErrorNumber) {
   const testing_support::Unbuffered unbuffered;  // each call meets the failure set up for it
   const std::string path = Put("in.wav", Wave(Cat({kPcm16, Chunk("data", Seq(10))})));
   VoiceFile v{};
   ASSERT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
   char buf[4];
-  platform::SetLastFileError(0);
   files_.reads_to_fail = -1;
-  EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 0);
-  EXPECT_NE(platform::LastFileError(), 0);
+  int error = 0;
+  EXPECT_EQ(VF_ReadVoice(&v, buf, 4, &error), 0);
+  EXPECT_EQ(error, EIO);
   files_.reads_to_fail = 0;
   files_.seeks_left = 0;
-  EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 0);
+  error = 0;
+  EXPECT_EQ(VF_ReadVoice(&v, buf, 4, &error), 0);
+  EXPECT_EQ(error, EIO);
   files_.seeks_left = -1;
-  EXPECT_EQ(VF_ReadVoice(&v, buf, 4), 4);
+  EXPECT_EQ(VF_ReadVoice(&v, buf, 4, &error), 4);
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
 }
 
@@ -572,7 +578,7 @@ TEST_F(Voice, AttachedPipeIsReadWithoutSeekingBack) {
       ::close(fd);
     });
     // Opened through the counted table, as the program's files are.
-    const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead);
+    const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead).handle;
     ::close(fds[0]);
     ASSERT_GT(h, 0);
     ASSERT_TRUE(platform::BufferedAttach(h, platform::kFileRead));
@@ -587,15 +593,49 @@ TEST_F(Voice, AttachedPipeIsReadWithoutSeekingBack) {
   }
 }
 
-TEST_F(Voice, AFailedAttachClosesTheHandle) {
+// A stream has no length to ask for: that is no failure of the file, so a
+// stream that lacks a chunk is refused for its content alone.
+TEST_F(Voice, AStreamWithoutItsChunksFailsWithoutAnErrorNumber) {
+  const Bytes file = Wave(Chunk("junk", Seq(40)));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+  ::close(fds[1]);
+  const int h = platform::FileOpen(("/proc/self/fd/" + std::to_string(fds[0])).c_str(), platform::kFileRead).handle;
+  ::close(fds[0]);
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(platform::BufferedAttach(h, platform::kFileRead));
+  EXPECT_EQ(LookForRiffWave(h), 1);
+  VoiceFile v{};
+  int error = -1;
+  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ, &error), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
+}
+
+// A failed attach leaves the handle to its caller, who may still look into
+// the file; a failed open closes what it opened.
+TEST_F(Voice, AFailedAttachLeavesTheHandleOpenAndAFailedOpenClosesIt) {
   const std::string path = Path("not.wav");
   testing_support::WriteFile(path, Seq(100));
-  const uint16_t h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
+  const int h = mmioOpen(path.c_str(), nullptr, RIF_OPEN_READ, 0);
   ASSERT_GT(h, 0);
   VoiceFile v{};
-  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ), RIF_ERR_NOTFOUND);
-  EXPECT_EQ(::fcntl(h, F_GETFD), -1) << "closed";
+  int error = -1;
+  EXPECT_EQ(VF_AttachVoice(&v, h, RIF_OPEN_READ, &error), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(error, 0) << "the content failed, no file call";
+  ASSERT_EQ(mmioSeek(h, 0, SEEK_SET), 0) << "still open";
+  unsigned char first[4];
+  EXPECT_EQ(mmioRead(h, first, 4), 4);
+  EXPECT_EQ(first[3], 4);
+  EXPECT_EQ(mmioClose(h, 0), RIF_OK);
   EXPECT_EQ(VF_AttachVoice(&v, 0, RIF_OPEN_READ), RIF_ERR_BADPARAM);
+  EXPECT_EQ(VF_AttachVoice(nullptr, 5, RIF_OPEN_READ), RIF_ERR_BADPARAM);
+
+  EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_READ), RIF_ERR_NOTFOUND);
+  EXPECT_EQ(VF_OpenVoice(&v, Path("missing.wav").c_str(), 0, RIF_OPEN_READ, &error), RIF_ERR_OPEN);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(files_.open_handles().empty());
 }
 
 }  // namespace
