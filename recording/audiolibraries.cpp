@@ -1,7 +1,10 @@
 #include "recording/audiolibraries.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 // The build reads both sonames from the libraries it found.
@@ -84,6 +87,20 @@ const AudioLibraries* LoadAudioLibraries(std::string* error) {
     return nullptr;
   }
   return &loader.table;
+}
+
+SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
+  // libsndfile closes the duplicate: on a failed open, or at sf_close.
+  const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  static std::mutex opening;
+  const std::lock_guard<std::mutex> lock(opening);
+  SNDFILE* file = audio.sf_open_fd(duplicate, mode, info, SF_TRUE);
+  if (file == nullptr) *why = audio.sf_strerror(nullptr);
+  return file;
 }
 
 void SetAudioLibraryFilesForTesting(const char* sndfile, const char* soxr) {

@@ -34,6 +34,19 @@ struct AudioLibraries {
 // The libraries stay loaded until the process ends.
 const AudioLibraries* LoadAudioLibraries(std::string* error);
 
+// Opens the file at fd through libsndfile, as sf_open_fd does; the
+// descriptor stays the caller's, open, whatever happens. Every open in the
+// process goes through here, for two faults of libsndfile's:
+// - it tells why an open failed only through one error of the whole
+//   process, which every open on any thread overwrites, a successful one
+//   too: here the open and the reading of that error are one step under one
+//   lock;
+// - a failed open closes the descriptor even when told to leave it, so that
+//   the caller's own close would close whatever file another thread opened
+//   under that number meanwhile: libsndfile gets a duplicate of its own.
+// Null with *why in libsndfile's words on failure.
+SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why);
+
 // For tests: the library files that the next load opens instead of the
 // build's (nullptr: the build's own), as if the machine had only those.
 // Forgets the outcome of earlier loads.

@@ -1,16 +1,43 @@
 #include "recording/mixdown.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// A float whose exponent bits are all ones is a NaN or an infinity.
+constexpr uint32_t kExponentBits = 0x7f800000u;
+
+bool AnyNonFinite(const float* samples, size_t count) {
+  // Branch-free, so that the compiler checks several samples per
+  // instruction: finite samples are by far the rule.
+  uint32_t special = 0;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &samples[i], sizeof bits);
+    special |= (bits & kExponentBits) == kExponentBits ? 1u : 0u;
+  }
+  return special != 0;
+}
+
+}  // namespace
 
 void MakeFinite(float* samples, size_t count, NonFiniteCounts* counts) {
-  for (size_t i = 0; i < count; ++i) {
-    const float v = samples[i];
-    if (std::isnan(v)) {
-      samples[i] = 0.0f;
-      ++counts->nan;
-    } else if (std::isinf(v)) {
-      samples[i] = v > 0 ? 1.0f : -1.0f;
-      ++counts->infinite;
+  constexpr size_t kGroup = 256;
+  for (size_t at = 0; at < count; at += kGroup) {
+    const size_t n = count - at < kGroup ? count - at : kGroup;
+    float* group = samples + at;
+    if (!AnyNonFinite(group, n)) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const float v = group[i];
+      if (std::isnan(v)) {
+        group[i] = 0.0f;
+        ++counts->nan;
+      } else if (std::isinf(v)) {
+        group[i] = v > 0 ? 1.0f : -1.0f;
+        ++counts->infinite;
+      }
     }
   }
 }

@@ -58,9 +58,10 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
     return nullptr;
   }
   SF_INFO info{};
-  SNDFILE* file = audio->sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+  std::string why;
+  SNDFILE* file = OpenSoundFile(*audio, fd, SFM_READ, &info, &why);
   if (file == nullptr) {
-    *error = {0, audio->sf_strerror(nullptr)};
+    *error = {0, why};
     ::close(fd);
     return nullptr;
   }

@@ -91,14 +91,15 @@ struct PhaseCycle {
 template <int U, int D, int T, int G>
 inline constexpr PhaseCycle<U, D, T, G> kPhaseCycle{};
 
-// The outputs of one whole cycle of a ratio U/D with D > 1 share one
-// reduction in groups of N, the largest divisor of U that fills more than
-// half a group of G (0: none, and no whole cycles are taken apart). Within a
-// cycle the line offset and the phase row of every output are constants, so
-// the outputs that follow the same input load its window once.
+// The outputs of one whole cycle of a ratio U/D with D > 1 go in groups of
+// N, the largest divisor of U from more than half a reduction of G outputs
+// up to two of them (0: none, and no whole cycles are taken apart): 7 for
+// the 49-phase ratios. Within a cycle the line offset and the phase row of
+// every output are constants, so the outputs that follow the same input
+// load its window once, and no output looks up its place in the cycle.
 template <int U, int G>
 inline constexpr int kCycleGroup = [] {
-  for (int n = G; n > G / 2; --n) {
+  for (int n = 2 * G; n > G / 2; --n) {
     if (U % n == 0) return n;
   }
   return 0;
@@ -189,6 +190,7 @@ template <class K, int U, int D, int T, int Shift>
       // the cycle under way: that rest in groups, its last short group
       // alone, then cycle after cycle.
       constexpr int N = kCycleGroup<U, G>;
+      constexpr int kPast = N % G == 0 ? 0 : G - N % G;  // words a cycle's last store writes past it
       if (done + (next == 0 ? 0 : U - next) + U <= outputs) {
         for (; next != 0 && next + G <= U; done += G) {
           const auto* const group = cycle.output + next;
@@ -214,7 +216,7 @@ template <class K, int U, int D, int T, int Shift>
           advance(rest);
         }
         for (; done + U <= outputs; done += U) {
-          CycleOutputs<K, U, D, T, Shift, N>(top + first, rows, out + done, done + U + G - N <= outputs,
+          CycleOutputs<K, U, D, T, Shift, N>(top + first, rows, out + done, done + U + kPast <= outputs,
                                              std::make_integer_sequence<int, U / N>{});
           advance(U);
         }

@@ -12,8 +12,11 @@
 #include <memory>
 #include <vector>
 
+#include "codec/depths.h"
 #include "recording/recordingsource.h"
+#include "resample/conversions.h"
 #include "rez/atomicoutput.h"
+#include "rez/jobframe.h"
 #include "rez/naming.h"
 #include "rez/pcmoutput.h"
 #include "rez/rezfile.h"
@@ -23,34 +26,20 @@ namespace rez {
 
 namespace {
 
-// The room a library object asks for; SIZE_MAX, which no buffer takes, for
-// a size it cannot give.
-template <typename Object>
-size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
-  size_t r = 0;
-  return room(object, n, &r) == VCTOOL_OK ? r : SIZE_MAX;
-}
+constexpr size_t kBlockWords = 2048 * kGroupWords;  // whole code groups
 
-constexpr size_t kBlockWords = 6144;          // a multiple of three: whole code groups
-
-// The tool's own interpolator for a rate, if it has one.
+// The tool's own interpolator for a rate, if it has one: a conversion of
+// the converter's table from the codec's rate to that rate, whose position
+// in the table is its vctool_conversion.
 bool OwnConversion(int rate, vctool_conversion* conversion) {
-  switch (rate) {
-    case 14400:
-      *conversion = VCTOOL_7200_TO_14400;
+  for (int i = 0; i < kConversionCount; ++i) {
+    const Conversion& c = kConversions[i];
+    if (c.sourceRate == kCodecRate && c.OutputRate() == rate) {
+      *conversion = static_cast<vctool_conversion>(i);
       return true;
-    case 21600:
-      *conversion = VCTOOL_7200_TO_21600;
-      return true;
-    case 11025:
-      *conversion = VCTOOL_7200_TO_11025;
-      return true;
-    case 22050:
-      *conversion = VCTOOL_7200_TO_22050;
-      return true;
-    default:
-      return false;
+    }
   }
+  return false;
 }
 
 // Reads all of count bytes unless the file ends; -1 on failure.
@@ -153,15 +142,10 @@ std::string OutputFormat(const DecoderOptions& options, const std::string& outpu
 
 FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressMeter& meter,
                       const std::function<bool()>& stop) {
-  FileRecord record;
-  record.input = task.input;
-  record.output = task.output;
+  JobFrame frame(task, meter);
+  FileRecord& record = frame.Record();
   record.outputRate = options.rate;
-  auto fail = [&](const std::string& why) {
-    record.outcome = Outcome::kFailed;
-    record.reason = why;
-    return record;
-  };
+  auto fail = [&](const std::string& why) { return frame.Fail(why); };
 
   const Fd in(task.input == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
                                 : ::open(task.input.c_str(), O_RDONLY | O_CLOEXEC));
@@ -224,7 +208,7 @@ FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressM
   auto sink = [&](const int16_t* s, size_t n) { return pcm.Write(s, n); };
 
   const uint64_t totalWords = regular ? std::min<uint64_t>(dataLeft, fileSize) / 2 : 0;
-  uint64_t wordsRead = 0, credited = 0;
+  uint64_t wordsRead = 0;
   std::vector<uint8_t> bytes(kBlockWords * 2 + 1);
   std::vector<uint16_t> words(kBlockWords);
   std::vector<int16_t> samples;
@@ -256,22 +240,17 @@ FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressM
     record.samples += got;
     if (!rate.Process(samples.data(), got, sink)) return fail(rate.Error().empty() ? pcm.Error() : rate.Error());
     wordsRead += count;
-    const uint64_t bytesDone = totalWords > 0 ? task.inputBytes * std::min(wordsRead, totalWords) / totalWords : 0;
-    meter.Advance(got * 1000 / kCodecRate, bytesDone - std::min(bytesDone, credited));
-    credited = std::max(credited, bytesDone);
+    frame.Credit(got, kCodecRate, wordsRead, totalWords);
     if (fresh == 0) break;
   }
   if (!rate.Process(nullptr, 0, sink)) return fail(rate.Error().empty() ? pcm.Error() : rate.Error());
   record.clipped = rate.Clipped();
   if (record.clipped > 0) record.warnings.push_back(std::to_string(record.clipped) + " samples clipped by resampling");
   if (!pcm.Finish()) return fail(pcm.Error());
-  if (stop()) return fail("stopped");
-  if (!out.Commit()) return fail(out.Error());
-  meter.Advance(0, task.inputBytes - std::min(task.inputBytes, credited));
+  if (!frame.Commit(out, stop)) return record;
   record.seconds = static_cast<double>(record.samples) / kCodecRate;
   record.bytes = pcm.Bytes();
-  record.outcome = Outcome::kWritten;
-  return record;
+  return frame.Written();
 }
 
 }  // namespace rez

@@ -7,6 +7,7 @@
 
 #include "rez/atomicoutput.h"
 #include "rez/encoderinput.h"
+#include "rez/jobframe.h"
 #include "rez/quality.h"
 #include "rez/rezfile.h"
 #include "rez/speechlevel.h"
@@ -16,14 +17,6 @@
 namespace rez {
 
 namespace {
-
-// The room a library object asks for; SIZE_MAX, which no buffer takes, for
-// a size it cannot give.
-template <typename Object>
-size_t RoomFor(vctool_status (*room)(const Object*, size_t, size_t*), const Object* object, size_t n) {
-  size_t r = 0;
-  return room(object, n, &r) == VCTOOL_OK ? r : SIZE_MAX;
-}
 
 constexpr size_t kBlockSamples = 8192;
 
@@ -82,16 +75,11 @@ std::string Plural(uint64_t n, const char* one, const char* many) { return std::
 
 FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressMeter& meter,
                       const std::function<bool()>& stop) {
-  FileRecord record;
-  record.input = task.input;
-  record.output = task.output;
+  JobFrame frame(task, meter);
+  FileRecord& record = frame.Record();
   record.bits = options.bits;
   record.outputRate = kCodecRate;
-  auto fail = [&](const std::string& why) {
-    record.outcome = Outcome::kFailed;
-    record.reason = why;
-    return record;
-  };
+  auto fail = [&](const std::string& why) { return frame.Fail(why); };
 
   std::string error;
   std::unique_ptr<EncoderInput> input = options.rawInput ? EncoderInput::OpenRawSamples(task.input, options.bigEndian, &error)
@@ -104,8 +92,11 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
   AtomicOutput out;
   if (!out.Open(task.output, task.replaces || options.common.force)) return fail(out.Error());
   const bool riff = !options.raw;
+  std::vector<uint8_t> header;
   if (riff) {
-    const std::vector<uint8_t> header = RezRiffHeader(options.bits, 0);
+    if (!RezRiffHeader(options.bits, 0, &header)) {
+      return fail("no REZ RIFF file holds " + std::to_string(options.bits) + " bits");
+    }
     if (!out.Write(header.data(), header.size())) return fail(out.Error());
   }
   // The decoded prompt is measured against its reference for the manifest.
@@ -117,13 +108,6 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
   // Progress counts the input's bytes in proportion to the samples read.
   const uint64_t expected = input->ExpectedSamples().value_or(0);
   uint64_t samples = 0;
-  uint64_t creditedBytes = 0;
-  auto advance = [&](size_t n) {
-    samples += n;
-    uint64_t bytes = expected > 0 ? task.inputBytes * std::min(samples, expected) / expected : 0;
-    meter.Advance(n * 1000 / kCodecRate, bytes - std::min(bytes, creditedBytes));
-    creditedBytes = std::max(bytes, creditedBytes);
-  };
   const bool whole = options.trimDb || options.levelDbov;
   std::vector<int16_t> block(kBlockSamples);
   std::vector<int16_t> all;  // the whole prompt, for --trim and --level
@@ -136,7 +120,8 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
     } else if (!writer.Add(block.data(), n)) {
       return fail(out.Error());
     }
-    advance(n);
+    samples += n;
+    frame.Credit(n, kCodecRate, samples, expected);
   }
   if (!input->Error().empty()) return fail("cannot read: " + input->Error());
   record.clipped = input->Clipped();
@@ -174,21 +159,19 @@ FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressM
 
   const uint64_t dataBytes = writer.Words() * 2;
   if (riff) {
-    if (dataBytes > 0xffffffffu - kRezHeaderBytes) return fail("the output would pass the 4 GiB a RIFF file holds");
-    const std::vector<uint8_t> header = RezRiffHeader(options.bits, static_cast<uint32_t>(dataBytes));
+    if (!RezRiffHeader(options.bits, dataBytes, &header)) {
+      return fail("the output would pass the 4 GiB a RIFF file holds");
+    }
     if (!out.WriteAt(0, header.data(), header.size())) return fail(out.Error());
   }
-  if (stop()) return fail("stopped");
-  if (!out.Commit()) return fail(out.Error());
-  meter.Advance(0, task.inputBytes - std::min(task.inputBytes, creditedBytes));
+  if (!frame.Commit(out, stop)) return record;
   record.seconds = input->Seconds();
   record.bytes = dataBytes + (riff ? kRezHeaderBytes : 0);
   if (measure) {
     record.snr = quality.Snr();
     record.segSnr = quality.SegmentalSnr();
   }
-  record.outcome = Outcome::kWritten;
-  return record;
+  return frame.Written();
 }
 
 }  // namespace rez

@@ -55,6 +55,16 @@ std::string FileLine(const FileRecord& r) {
   return line;
 }
 
+PlanRules CommonRules(const CommonOptions& options) {
+  PlanRules rules;
+  rules.recursive = options.recursive;
+  rules.outputFile = options.outputFile;
+  rules.outputDir = options.outputDir;
+  rules.force = options.force;
+  rules.update = options.update;
+  return rules;
+}
+
 int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job) {
   NoteFileCreationMask();
   InstallStopSignals();

@@ -5,6 +5,7 @@
 // that cannot be carried out, 128 + n when stopped by signal n.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,18 @@ namespace rez {
 using FileJob = std::function<FileRecord(const Task& task, ProgressMeter& meter, const std::function<bool()>& stop)>;
 
 int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job);
+
+// The rules of the plan that the options both programs take give; the
+// caller adds the extensions.
+PlanRules CommonRules(const CommonOptions& options);
+
+// A parse that gave no options: its text printed where it belongs (help and
+// version on standard output, errors on standard error); its exit status.
+template <typename Options>
+int EndOfParse(const Parsed<Options>& parsed) {
+  std::fputs(parsed.text.c_str(), parsed.toStandardOutput ? stdout : stderr);
+  return parsed.status;
+}
 
 // The line a file gets off a terminal: "in.wav -> in.dat: 3.000 s, 5.5 kB".
 std::string FileLine(const FileRecord& record);

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -34,59 +36,69 @@ class Jobs {
   // which are then never delivered.
   static void Run(size_t count, unsigned threads, const Work& work, const Deliver& deliver, const Tick& tick,
                   std::chrono::milliseconds interval, const std::function<bool()>& stop) {
+    // A worker publishes its result with atomics alone and takes the lock
+    // only to wake the delivering thread, and only when that thread waits
+    // for this very result (or for the last job to end): with thousands of
+    // short files, a lock taken by every worker for every file put the
+    // workers to sleep on each other.
     std::vector<std::optional<Result>> results(count);
-    std::vector<char> done(count, 0);
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[count]);
+    for (size_t i = 0; i < count; ++i) done[i].store(false, std::memory_order_relaxed);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};  // jobs that ended, started or not
+    std::atomic<size_t> awaited{SIZE_MAX};  // the job the delivering thread sleeps for
     std::mutex mutex;
     std::condition_variable changed;
-    std::atomic<size_t> next{0};
-    size_t finished = 0;  // jobs that ended, started or not
+    auto ended = [&](size_t i) {
+      const bool last = finished.fetch_add(1) + 1 == count;
+      if (last || awaited.load() == i) {
+        std::lock_guard<std::mutex> lock(mutex);
+        changed.notify_one();
+      }
+    };
     const unsigned n = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(threads, count)));
     auto worker = [&] {
       for (;;) {
         const size_t i = next.fetch_add(1);
         if (i >= count) return;
-        if (stop()) {
-          std::lock_guard<std::mutex> lock(mutex);
-          ++finished;
-          changed.notify_all();
-          continue;
+        if (!stop()) {
+          results[i] = work(i);
+          done[i].store(true);
         }
-        Result r = work(i);
-        std::lock_guard<std::mutex> lock(mutex);
-        results[i] = std::move(r);
-        done[i] = 1;
-        ++finished;
-        changed.notify_all();
+        ended(i);
       }
     };
     std::vector<std::thread> pool;
     pool.reserve(n);
     for (unsigned t = 0; t < n; ++t) pool.emplace_back(worker);
     size_t delivered = 0;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (delivered < count && finished < count) {
-        if (done[delivered]) {
-          std::optional<Result> r = std::move(results[delivered]);
-          results[delivered].reset();
-          lock.unlock();
-          deliver(delivered, *r);
-          lock.lock();
-          ++delivered;
-          continue;
-        }
-        changed.wait_for(lock, interval);
-        lock.unlock();
-        tick();
-        lock.lock();
+    auto deliverNext = [&] {
+      deliver(delivered, *results[delivered]);
+      results[delivered].reset();
+      ++delivered;
+    };
+    while (delivered < count) {
+      if (done[delivered].load()) {
+        deliverNext();
+        continue;
       }
-      // Every job has ended: what a stop left undone is passed over.
-      for (; delivered < count; ++delivered) {
-        if (!done[delivered]) continue;
-        std::optional<Result> r = std::move(results[delivered]);
-        lock.unlock();
-        deliver(delivered, *r);
-        lock.lock();
+      if (finished.load() == count) break;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        // Set before looking again, so that a worker finishing this job
+        // either is seen done here or sees it awaited and wakes us.
+        awaited.store(delivered);
+        if (!done[delivered].load() && finished.load() < count) changed.wait_for(lock, interval);
+        awaited.store(SIZE_MAX);
+      }
+      tick();
+    }
+    // Every job has ended: what a stop left undone is passed over.
+    for (; delivered < count;) {
+      if (done[delivered].load()) {
+        deliverNext();
+      } else {
+        ++delivered;
       }
     }
     for (std::thread& t : pool) t.join();

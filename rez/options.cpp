@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 
+#include "codec/depths.h"
+#include "rez/pcmoutput.h"
+#include "rez/rezfile.h"
 #include "vctool/version.h"
 
 namespace rez {
@@ -19,7 +22,9 @@ const char kDecoderAbout[] =
     "Decode REZ files to 16-bit WAV (or another format), each beside its source or in -O DIR.\n"
     "An existing output is never replaced without -f.";
 
+// The version flag and the options both programs take.
 void AddCommon(CLI::App& app, CommonOptions& o) {
+  app.set_version_flag("--version", VCTOOL_VERSION_STRING);
   app.add_option("inputs", o.inputs, "Files to read ('-': standard input), or folders with -r")->required();
   app.add_flag("-r,--recursive", o.recursive, "Walk the folders given for the files they hold");
   app.add_option("-o,--output", o.outputFile, "The output of a single input ('-': standard output)");
@@ -30,6 +35,29 @@ void AddCommon(CLI::App& app, CommonOptions& o) {
       ->check(CLI::Range(1u, 4096u));
   app.add_flag("-q,--quiet", o.quiet, "Print nothing but errors");
   app.add_option("--manifest", o.manifest, "Write one record per input, as CSV (.csv) or JSON Lines (.jsonl)");
+}
+
+// The codec's depths, for the options that choose one.
+std::vector<int> Depths() {
+  std::vector<int> depths;
+  for (const BitDepth& d : kBitDepths) depths.push_back(d.bits);
+  return depths;
+}
+
+// "2, 3 or 4", with prefix before each.
+std::string DepthList(const std::string& prefix) {
+  const std::vector<int> depths = Depths();
+  std::string list;
+  for (size_t i = 0; i < depths.size(); ++i) {
+    if (i > 0) list += i + 1 == depths.size() ? " or " : ", ";
+    list += prefix + std::to_string(depths[i]);
+  }
+  return list;
+}
+
+// --bits N, checked against the codec's depths.
+void AddBits(CLI::App& app, int& bits, const std::string& what) {
+  app.add_option("--bits", bits, what + ": " + DepthList(""))->check(CLI::IsMember(Depths()));
 }
 
 size_t Distance(const std::string& a, const std::string& b) {
@@ -70,6 +98,14 @@ std::string Suggestion(const CLI::App& app, std::string word) {
   return best;
 }
 
+// A command line that parsed but cannot be carried out.
+template <typename Options>
+void Refuse(Parsed<Options>& parsed, const std::string& program, const std::string& message) {
+  parsed.options.reset();
+  parsed.text = program + ": " + message + "\n";
+  parsed.status = kUsageStatus;
+}
+
 template <typename Options>
 Parsed<Options> Run(CLI::App& app, const std::string& program, int argc, const char* const* argv, const Options& options) {
   Parsed<Options> parsed;
@@ -86,8 +122,8 @@ Parsed<Options> Run(CLI::App& app, const std::string& program, int argc, const c
     if (arg == "--") break;
     // "-40" would be read as -4 and a file named "-0".
     if (arg.size() > 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9') {
-      return usageError("'" + arg +
-                        "' is not an option: the bits are -2, -3 or -4, and a level is given as --trim=DB");
+      return usageError("'" + arg + "' is not an option: the bits are " + DepthList("-") +
+                        ", and a level is given as --trim=DB");
     }
     if (arg.size() > 2 && arg[0] == '-' && arg[1] != '-') {
       const std::string asLong = "-" + arg.substr(0, arg.find('='));
@@ -127,20 +163,17 @@ Parsed<Options> Run(CLI::App& app, const std::string& program, int argc, const c
 
 }  // namespace
 
-const std::vector<std::string>& DecoderFormats() {
-  static const std::vector<std::string> kFormats = {"wav", "flac", "aiff", "aif", "au", "caf", "w64", "ogg", "opus", "raw"};
-  return kFormats;
-}
-
 Parsed<EncoderOptions> ParseEncoderOptions(int argc, const char* const* argv) {
   EncoderOptions o;
   CLI::App app{kEncoderAbout, "rezenc"};
-  app.set_version_flag("--version", VCTOOL_VERSION_STRING);
   AddCommon(app, o.common);
-  app.add_flag_callback("-2", [&o] { o.bits = 2; }, "2 bits per sample (1800 bytes a second)");
-  app.add_flag_callback("-3", [&o] { o.bits = 3; }, "3 bits per sample (2700 bytes a second), the default");
-  app.add_flag_callback("-4", [&o] { o.bits = 4; }, "4 bits per sample (3600 bytes a second)");
-  app.add_option("--bits", o.bits, "Bits per sample: 2, 3 or 4")->check(CLI::IsMember({2, 3, 4}));
+  for (const BitDepth& d : kBitDepths) {
+    const int bits = d.bits;
+    const std::string text = std::to_string(bits) + " bits per sample (" + std::to_string(kCodecRate * bits / 8) +
+                             " bytes a second)" + (bits == o.bits ? ", the default" : "");
+    app.add_flag_callback("-" + std::to_string(bits), [&o, bits] { o.bits = bits; }, text);
+  }
+  AddBits(app, o.bits, "Bits per sample");
   app.add_flag("--raw", o.raw, "Write bare REZ words (.rez) instead of an REZ RIFF file (.dat)");
   app.add_flag("--raw-input", o.rawInput, "The inputs are headerless 16-bit samples at 7200 Hz");
   std::string endian = "little";
@@ -158,9 +191,7 @@ Parsed<EncoderOptions> ParseEncoderOptions(int argc, const char* const* argv) {
   if (trimOption->count() > 0) p.trimDb = trim;
   if (levelOption->count() > 0) p.levelDbov = level;
   if (p.common.outputFile == "-" && !p.raw) {
-    parsed.options.reset();
-    parsed.text = "rezenc: standard output takes bare words only; give --raw with -o -\n";
-    parsed.status = kUsageStatus;
+    Refuse(parsed, "rezenc", "standard output takes bare words only; give --raw with -o -");
   }
   return parsed;
 }
@@ -168,22 +199,17 @@ Parsed<EncoderOptions> ParseEncoderOptions(int argc, const char* const* argv) {
 Parsed<DecoderOptions> ParseDecoderOptions(int argc, const char* const* argv) {
   DecoderOptions o;
   CLI::App app{kDecoderAbout, "rezdec"};
-  app.set_version_flag("--version", VCTOOL_VERSION_STRING);
   AddCommon(app, o.common);
   app.add_flag("--raw", o.raw, "The inputs are bare REZ words; give --bits");
-  app.add_option("--bits", o.bits, "Bits per sample of --raw inputs: 2, 3 or 4")->check(CLI::IsMember({2, 3, 4}));
+  AddBits(app, o.bits, "Bits per sample of --raw inputs");
   app.add_option("--rate", o.rate, "Output rate in Hz (default 7200)")->check(CLI::Range(1000, 384000));
   app.add_option("--format", o.format, "Output format (default: from -o's extension, else wav)")
       ->check(CLI::IsMember(DecoderFormats()));
   Parsed<DecoderOptions> parsed = Run(app, "rezdec", argc, argv, o);
   if (!parsed.options) return parsed;
   const DecoderOptions& p = *parsed.options;
-  auto refuse = [&](const std::string& message) {
-    parsed.options.reset();
-    parsed.text = "rezdec: " + message + "\n";
-    parsed.status = kUsageStatus;
-  };
-  if (p.raw && p.bits == 0) refuse("--raw inputs carry no header: give --bits 2, 3 or 4");
+  auto refuse = [&](const std::string& message) { Refuse(parsed, "rezdec", message); };
+  if (p.raw && p.bits == 0) refuse("--raw inputs carry no header: give --bits " + DepthList(""));
   else if (!p.raw && p.bits != 0) refuse("--bits is for --raw inputs; a REZ RIFF file names its own");
   else if (p.common.outputFile == "-" && p.format != "raw") refuse("standard output takes --format raw only");
   return parsed;

@@ -54,7 +54,4 @@ struct Parsed {
 Parsed<EncoderOptions> ParseEncoderOptions(int argc, const char* const* argv);
 Parsed<DecoderOptions> ParseDecoderOptions(int argc, const char* const* argv);
 
-// The output formats rezdec writes, by name and extension.
-const std::vector<std::string>& DecoderFormats();
-
 }  // namespace rez

@@ -5,24 +5,49 @@
 
 #include <vector>
 
+#include "recording/audiolibraries.h"
 #include "rez/rezfile.h"
 
 namespace rez {
 
 namespace {
 
+// The containers by name: wav (written here, as the classic tool writes
+// it) and raw (bare samples), the others through libsndfile.
+struct Container {
+  const char* name;
+  int sndfileFormat;  // 0: not libsndfile's
+};
+constexpr Container kContainers[] = {
+    {"wav", 0},
+    {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+    {"aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+    {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+    {"caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+    {"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    {"raw", 0},
+};
+
 int SndfileFormat(const std::string& format) {
-  if (format == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  if (format == "aiff" || format == "aif") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-  if (format == "au") return SF_FORMAT_AU | SF_FORMAT_PCM_16;
-  if (format == "caf") return SF_FORMAT_CAF | SF_FORMAT_PCM_16;
-  if (format == "w64") return SF_FORMAT_W64 | SF_FORMAT_PCM_16;
-  if (format == "ogg") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-  if (format == "opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  for (const Container& c : kContainers) {
+    if (format == c.name) return c.sndfileFormat;
+  }
   return 0;
 }
 
 }  // namespace
+
+const std::vector<std::string>& DecoderFormats() {
+  static const std::vector<std::string> kNames = [] {
+    std::vector<std::string> names;
+    for (const Container& c : kContainers) names.emplace_back(c.name);
+    return names;
+  }();
+  return kNames;
+}
 
 PcmOutput::~PcmOutput() {
   if (file_ != nullptr) sf_close(file_);
@@ -40,7 +65,10 @@ bool PcmOutput::Open(AtomicOutput& out, const std::string& format, int rate) {
     ownWav_ = format == "wav";
     raw_ = format == "raw";
     if (!ownWav_) return true;
-    const std::vector<uint8_t> header = PcmWavHeader(static_cast<uint32_t>(rate), 0);
+    std::vector<uint8_t> header;
+    if (!PcmWavHeader(static_cast<uint32_t>(rate), 0, &header)) {
+      return Fail("no WAV file holds " + std::to_string(rate) + " Hz");
+    }
     return out.Write(header.data(), header.size()) || Fail(out.Error());
   }
   SF_INFO info{};
@@ -48,8 +76,11 @@ bool PcmOutput::Open(AtomicOutput& out, const std::string& format, int rate) {
   info.channels = 1;
   info.format = SndfileFormat(format);
   if (!sf_format_check(&info)) return Fail("libsndfile cannot write " + format + " at " + std::to_string(rate) + " Hz");
-  file_ = sf_open_fd(out.Handle(), SFM_WRITE, &info, SF_FALSE);
-  if (file_ == nullptr) return Fail(std::string("libsndfile: ") + sf_strerror(nullptr));
+  std::string why;
+  const AudioLibraries* audio = LoadAudioLibraries(&why);
+  if (audio == nullptr) return Fail(why);
+  file_ = OpenSoundFile(*audio, out.Handle(), SFM_WRITE, &info, &why);
+  if (file_ == nullptr) return Fail("libsndfile: " + why);
   return true;
 }
 
@@ -84,8 +115,10 @@ bool PcmOutput::Finish() {
     return true;
   }
   if (!ownWav_) return true;
-  if (dataBytes_ > 0xffffffffu - kWavHeaderBytes) return Fail("the output would pass the 4 GiB a WAV file holds");
-  const std::vector<uint8_t> header = PcmWavHeader(static_cast<uint32_t>(rate_), static_cast<uint32_t>(dataBytes_));
+  std::vector<uint8_t> header;
+  if (!PcmWavHeader(static_cast<uint32_t>(rate_), dataBytes_, &header)) {
+    return Fail("the output would pass the 4 GiB a WAV file holds");
+  }
   return out_->WriteAt(0, header.data(), header.size()) || Fail(out_->Error());
 }
 

@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rez/atomicoutput.h"
 
 struct sf_private_tag;
 
 namespace rez {
+
+// The output formats rezdec writes, by name and extension.
+const std::vector<std::string>& DecoderFormats();
 
 class PcmOutput {
  public:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "rez/naming.h"
@@ -17,20 +18,79 @@ namespace rez {
 
 namespace {
 
+// A name as found on disk: looked at once, so that naming it and deciding
+// what to do with it cost one look-up of a name that is no link.
+struct Look {
+  bool exists = false;
+  int error = 0;  // of the look-up, when the name does not exist
+  bool link = false;
+  struct stat st {};  // of the file, through a link
+};
+
+Look LookAt(const std::string& path) {
+  Look look;
+  if (::lstat(path.c_str(), &look.st) != 0) {
+    look.error = errno;
+    return look;
+  }
+  look.exists = true;
+  if (S_ISLNK(look.st.st_mode)) {
+    look.link = true;
+    if (::stat(path.c_str(), &look.st) != 0) {
+      look.exists = false;
+      look.error = errno;
+    }
+  }
+  return look;
+}
+
 // One input with where its output goes, before the checks.
 struct Candidate {
   std::string input;
   std::string output;
+  std::optional<Look> inputLook;  // when the input was looked at already
 };
 
 // A path as one file is named by any spelling of it: absolute, the
 // existing part resolved through links, the rest normalised.
-std::string Identity(const std::string& path) {
+std::string Resolved(const fs::path& path) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
   if (ec) p = fs::absolute(path, ec).lexically_normal();
   return p.string();
 }
+
+// Resolved() for many paths in few folders. Resolving looks up every
+// component of a path, which for a prompt set of thousands of files made
+// the planning, done before any job starts, a large share of the run on
+// many cores. A name that is no link adds nothing to its folder's
+// resolution, so each folder is resolved once and only links are resolved
+// on their own.
+class Identities {
+ public:
+  std::string Of(const std::string& path, const Look& look) {
+    const fs::path given(path);
+    if (!given.is_absolute() && !cwd_) {
+      std::error_code ec;
+      cwd_ = fs::current_path(ec);
+      if (ec) cwd_ = fs::path();
+    }
+    if (!given.is_absolute() && cwd_->empty()) return Resolved(path);
+    const fs::path absolute = given.is_absolute() ? given : *cwd_ / given;
+    const fs::path name = absolute.filename();
+    if (name.empty() || name == "." || name == ".." || look.link || (!look.exists && look.error != ENOENT)) {
+      return Resolved(absolute);
+    }
+    const std::string parent = absolute.parent_path().string();
+    auto at = folders_.find(parent);
+    if (at == folders_.end()) at = folders_.emplace(parent, fs::path(Resolved(parent))).first;
+    return (at->second / name).string();
+  }
+
+ private:
+  std::optional<fs::path> cwd_;  // the working folder, asked for once
+  std::map<std::string, fs::path> folders_;
+};
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -65,7 +125,7 @@ bool Walk(const std::string& folder, const PlanRules& rules, std::vector<Candida
     } else {
       output = OutputName(file.string(), *rules.inputExtensions, rules.outputExtension);
     }
-    out->push_back({file.string(), output});
+    out->push_back({file.string(), output, std::nullopt});
   }
   return true;
 }
@@ -85,11 +145,11 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
         plan.error = "standard input needs -o FILE to name its output";
         return plan;
       }
-      candidates.push_back({name, rules.outputFile});
+      candidates.push_back({name, rules.outputFile, std::nullopt});
       continue;
     }
-    std::error_code ec;
-    if (fs::is_directory(name, ec)) {
+    Look look = LookAt(name);
+    if (look.exists && S_ISDIR(look.st.st_mode)) {
       if (!rules.recursive) {
         plan.error = Quote(name) + " is a folder; give -r to encode the files it holds";
         return plan;
@@ -109,14 +169,23 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
     } else {
       output = OutputName(name, *rules.inputExtensions, rules.outputExtension);
     }
-    candidates.push_back({name, output});
+    candidates.push_back({name, output, std::move(look)});
+  }
+
+  std::vector<Look> inputLooks(candidates.size()), outputLooks(candidates.size());
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].input != "-") {
+      inputLooks[i] = candidates[i].inputLook ? *candidates[i].inputLook : LookAt(candidates[i].input);
+    }
+    if (candidates[i].output != "-") outputLooks[i] = LookAt(candidates[i].output);
   }
 
   // No two inputs to one output, and no output that is an input.
+  Identities identities;
   std::map<std::string, size_t> inputs;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (candidates[i].input == "-") continue;
-    const auto [at, fresh] = inputs.emplace(Identity(candidates[i].input), i);
+    const auto [at, fresh] = inputs.emplace(identities.Of(candidates[i].input, inputLooks[i]), i);
     if (!fresh) {
       plan.error = Quote(candidates[i].input) + " is given twice (also as " + Quote(candidates[at->second].input) + ")";
       return plan;
@@ -125,7 +194,7 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
   std::map<std::string, size_t> outputs;
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (candidates[i].output == "-") continue;
-    const std::string id = Identity(candidates[i].output);
+    const std::string id = identities.Of(candidates[i].output, outputLooks[i]);
     const auto [at, fresh] = outputs.emplace(id, i);
     if (!fresh) {
       plan.error = Quote(candidates[at->second].input) + " and " + Quote(candidates[i].input) +
@@ -139,22 +208,23 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
     }
   }
 
-  for (const Candidate& c : candidates) {
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const Candidate& c = candidates[i];
     Task task;
     task.input = c.input;
     task.output = c.output;
-    struct stat in {};
+    const struct stat& in = inputLooks[i].st;
     if (c.input != "-") {
-      if (::stat(c.input.c_str(), &in) != 0) {
+      if (!inputLooks[i].exists) {
         task.disposition = Disposition::kMissing;
-        task.reason = std::strerror(errno);
+        task.reason = std::strerror(inputLooks[i].error);
         plan.tasks.push_back(task);
         continue;
       }
       if (S_ISREG(in.st_mode)) task.inputBytes = static_cast<uint64_t>(in.st_size);
     }
-    struct stat out {};
-    if (c.output != "-" && ::stat(c.output.c_str(), &out) == 0) {
+    if (c.output != "-" && outputLooks[i].exists) {
+      const struct stat& out = outputLooks[i].st;
       const bool asNew = c.input != "-" &&
                          (out.st_mtim.tv_sec > in.st_mtim.tv_sec ||
                           (out.st_mtim.tv_sec == in.st_mtim.tv_sec && out.st_mtim.tv_nsec >= in.st_mtim.tv_nsec));

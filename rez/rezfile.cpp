@@ -1,50 +1,16 @@
 #include "rez/rezfile.h"
 
-#include "vctool/vctool.h"
-
 
 namespace rez {
 
-namespace {
-
-constexpr uint16_t kCategoryPcm = 1;
-
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v & 0xff));
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xffff);
-  Put16(b, v >> 16);
-}
-void PutId(std::vector<uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
-
-
-}  // namespace
-
-std::vector<uint8_t> RezRiffHeader(int bits, uint32_t dataBytes) {
-  std::vector<uint8_t> b(kRezHeaderBytes);
-  vctool_rez_header_write(b.data(), bits, dataBytes / 2, kCodecRate);
-  return b;
+bool RezRiffHeader(int bits, uint64_t dataBytes, std::vector<uint8_t>* header) {
+  header->resize(kRezHeaderBytes);
+  return vctool_rez_header_write(header->data(), bits, dataBytes / 2, kCodecRate) == VCTOOL_OK;
 }
 
-std::vector<uint8_t> PcmWavHeader(uint32_t rate, uint32_t dataBytes) {
-  std::vector<uint8_t> b;
-  b.reserve(kWavHeaderBytes);
-  PutId(b, "RIFF");
-  Put32(b, static_cast<uint32_t>(kWavHeaderBytes - 8 + dataBytes));
-  PutId(b, "WAVE");
-  PutId(b, "fmt ");
-  Put32(b, 16);
-  Put16(b, kCategoryPcm);
-  Put16(b, 1);
-  Put32(b, rate);
-  Put32(b, rate * 2);
-  Put16(b, 2);
-  Put16(b, 16);
-  PutId(b, "data");
-  Put32(b, dataBytes);
-  return b;
+bool PcmWavHeader(uint32_t rate, uint64_t dataBytes, std::vector<uint8_t>* header) {
+  header->resize(kWavHeaderBytes);
+  return pcmheader::Write(header->data(), 16, rate, dataBytes) == pcmheader::Fault::kNone;
 }
 
 bool ParseRezRiff(const uint8_t* bytes, size_t count, RezRiffLayout* layout, std::string* why) {

@@ -1,5 +1,6 @@
 // The two RIFF WAVE forms the front ends write and read, byte for byte as
-// the classic program makes them:
+// the classic program makes them, from the headers the RIFF library writes
+// in memory:
 //   REZ RIFF  format category 2, an 88-byte header, then the compressed
 //             words; written and read by the library's own header calls, so
 //             that the front ends take exactly the files the program takes;
@@ -13,16 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "riff/pcmheader.h"
+#include "vctool/vctool.h"
+
 namespace rez {
 
-inline constexpr size_t kRezHeaderBytes = 88;
-inline constexpr size_t kWavHeaderBytes = 44;
+inline constexpr size_t kRezHeaderBytes = VCTOOL_REZ_HEADER_SIZE;
+inline constexpr size_t kWavHeaderBytes = pcmheader::kHeaderBytes;
 inline constexpr int kCodecRate = 7200;
 
-// The header of an REZ RIFF file holding dataBytes of words.
-std::vector<uint8_t> RezRiffHeader(int bits, uint32_t dataBytes);
-// The header of a mono 16-bit PCM WAV file at rate holding dataBytes.
-std::vector<uint8_t> PcmWavHeader(uint32_t rate, uint32_t dataBytes);
+// The header of an REZ RIFF file holding dataBytes of words; false when a
+// RIFF file cannot hold that many.
+bool RezRiffHeader(int bits, uint64_t dataBytes, std::vector<uint8_t>* header);
+// The header of a mono 16-bit PCM WAV file at rate holding dataBytes; false
+// when a RIFF file cannot hold that many.
+bool PcmWavHeader(uint32_t rate, uint64_t dataBytes, std::vector<uint8_t>* header);
 
 // Where the words of an REZ RIFF file lie, as its header says.
 struct RezRiffLayout {

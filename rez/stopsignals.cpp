@@ -24,7 +24,7 @@ struct Slot {
   std::atomic<bool> ready{false};  // the path is complete
   char path[kPathRoom];
 };
-Slot gSlots[kSlots];
+constinit Slot gSlots[kSlots];  // in zeroed memory: no page is touched until used
 
 void OnSignal(int signal) {
   int none = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "riff/rifbytes.h"
+#include "riff/waveheader.h"
 
 namespace rezheader {
 
@@ -10,14 +11,10 @@ namespace {
 
 using rif::Fourcc;
 
-constexpr uint32_t kFmt = Fourcc('f', 'm', 't', ' ');
-constexpr uint32_t kData = Fourcc('d', 'a', 't', 'a');
-constexpr uint16_t kCategoryPcm = 1;
-constexpr uint16_t kCategoryRez = 2;
-constexpr uint32_t kFormatBytes = 59;  // category up to the compression text
-constexpr size_t kCommonFields = 14;   // category up to block alignment
-constexpr size_t kPcmFields = 16;
-constexpr size_t kCompressionField = 41;
+using rif::kData;
+using rif::kFmt;
+
+static_assert(kHeaderBytes == rif::HeaderBytes(rif::kCategoryCompressed));
 // The text the program writes, and the older one it reads too.
 constexpr const char* kCompressionIds[] = {"HALVERON;ADPCM;8", "Halveron ADPCM 1991;8"};
 
@@ -79,10 +76,10 @@ bool Find(Walk& w, const Chunk* parent, uint32_t wanted, Chunk* found) {
   }
 }
 
-bool KnownCompression(const unsigned char* text) {
+bool KnownCompression(const char* text) {
   // The field need not be terminated in a foreign file.
   size_t length = 0;
-  while (length < kCompressionField && text[length] != 0) ++length;
+  while (length < rif::kCompressionTextBytes && text[length] != 0) ++length;
   for (const char* id : kCompressionIds) {
     if (std::strlen(id) == length && std::memcmp(id, text, length) == 0) return true;
   }
@@ -95,25 +92,9 @@ Fault Write(unsigned char* out, int bits, uint64_t words, uint32_t rate) {
   if (bits < 2 || bits > 4) return Fault::kBits;
   if (rate == 0 || rate > 0xFFFF) return Fault::kRate;
   if (words > kMostWords) return Fault::kTooLarge;
-  const uint32_t dataBytes = static_cast<uint32_t>(words * 2);
-  std::memset(out, 0, kHeaderBytes);
-  rif::Put32(out, rif::kRiff);
-  rif::Put32(out + 4, static_cast<uint32_t>(kHeaderBytes - 8) + dataBytes);
-  rif::Put32(out + 8, rif::kWave);
-  rif::Put32(out + 12, kFmt);
-  rif::Put32(out + 16, kFormatBytes);
-  unsigned char* f = out + 20;
-  rif::Put16(f, kCategoryRez);
-  rif::Put16(f + 2, 1);                                            // channels
-  rif::Put32(f + 4, rate);
-  rif::Put32(f + 8, rate * static_cast<uint32_t>(bits) / 8u);     // bytes per second, as the library computes them
-  rif::Put16(f + 12, 1);                                           // block alignment: one byte per sample, rounded up
-  rif::Put16(f + 14, static_cast<uint16_t>(bits));
-  rif::Put16(f + 16, 0);                                           // no silence deletion
-  std::memcpy(f + 18, kCompressionIds[0], std::strlen(kCompressionIds[0]));
-  // f + 59 is the format chunk's pad byte, left 0.
-  rif::Put32(out + 80, kData);
-  rif::Put32(out + 84, dataBytes);
+  rif::FormatFields fields = rif::NewFormatFields(rif::kCategoryCompressed, 1, rate, static_cast<uint16_t>(bits));
+  std::memcpy(fields.compression, kCompressionIds[0], std::strlen(kCompressionIds[0]));  // no silence deletion
+  rif::PutHeader(fields, static_cast<uint32_t>(words * 2), out);
   return Fault::kNone;
 }
 
@@ -127,21 +108,25 @@ Fault Parse(const unsigned char* file, size_t length, Fields* fields) {
 
   // The fields take 16 or 59 bytes whatever the chunk's size says: those of
   // a shorter chunk come from the bytes behind it.
-  unsigned char f[kFormatBytes];
-  if (w.Read(f, kCommonFields) != kCommonFields) return Fault::kFormat;
-  const uint16_t category = rif::Get16(f);
-  const uint16_t channels = rif::Get16(f + 2);
-  fields->rate = rif::Get32(f + 4);
-  if (category != kCategoryPcm && category != kCategoryRez) return Fault::kFormat;
-  const size_t rest = (category == kCategoryPcm ? kPcmFields : kFormatBytes) - kCommonFields;
-  if (w.Read(f + kCommonFields, rest) != rest) return Fault::kFormat;
-  fields->bits = rif::Get16(f + 14);
+  unsigned char payload[rif::kCompressedFormatBytes];
+  if (w.Read(payload, rif::kCommonFormatBytes) != rif::kCommonFormatBytes) return Fault::kFormat;
+  rif::FormatFields f;
+  rif::GetCommonFormatFields(payload, &f);
+  fields->rate = f.rate;
+  const size_t payloadBytes = rif::FormatBytes(f.category);
+  if (payloadBytes == 0) return Fault::kFormat;
+  const size_t rest = payloadBytes - rif::kCommonFormatBytes;
+  if (w.Read(payload + rif::kCommonFormatBytes, rest) != rest) return Fault::kFormat;
+  rif::GetCategoryFormatFields(payload, &f);
+  fields->bits = f.bits;
   // On past the format chunk by its declared size, then the first data
   // chunk whose header ends there or later.
   w.pos = format.data + format.size + (format.size & 1);
   Chunk data{};
   if (!Find(w, &riff, kData, &data)) return Fault::kFormat;
-  if (category != kCategoryRez || channels != 1 || !KnownCompression(f + 18)) return Fault::kFormat;
+  if (f.category != rif::kCategoryCompressed || f.channels != 1 || !KnownCompression(f.compression)) {
+    return Fault::kFormat;
+  }
 
   fields->dataOffset = static_cast<uint64_t>(data.data);
   const uint64_t held = length > fields->dataOffset ? length - fields->dataOffset : 0;

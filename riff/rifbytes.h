@@ -16,6 +16,8 @@ constexpr uint32_t Fourcc(char a, char b, char c, char d) {
 inline constexpr uint32_t kRiff = Fourcc('R', 'I', 'F', 'F');
 inline constexpr uint32_t kList = Fourcc('L', 'I', 'S', 'T');
 inline constexpr uint32_t kWave = Fourcc('W', 'A', 'V', 'E');
+inline constexpr uint32_t kFmt = Fourcc('f', 'm', 't', ' ');
+inline constexpr uint32_t kData = Fourcc('d', 'a', 't', 'a');
 
 // Largest value a 32-bit size or offset field can hold.
 inline constexpr int64_t kMaxField = 0xFFFFFFFF;

@@ -8,13 +8,9 @@
 #include "riff/rifbnav.h"
 #include "riff/rifbytes.h"
 #include "riff/rifutil.h"
+#include "riff/waveheader.h"
 
 namespace {
-
-// Format payload: the PCM form is the first 16 bytes of the compressed one.
-constexpr uint16_t kPcmPayload = 16;
-constexpr uint16_t kCompressedPayload = 59;
-constexpr uint16_t kCommonFields = 14;  // category up to block alignment
 
 // A place for the error number whether or not the caller gave one.
 int* Place(int* error, int& spare) {
@@ -34,27 +30,19 @@ uint16_t CreateHeader(VoiceFile* voice, int* error) {
   voice->Format.Id = mmioStringToFOURCC("fmt", 0);
   if (uint16_t s = mmioCreateChunk(h, &voice->Format, RIF_CREATE_CHUNK, error); s != RIF_OK) return s;
 
-  voice->AvgBytesPerSec = (voice->SampleRate * voice->BitsPerSample) / 8u;
-  voice->BlockAlignment = static_cast<uint16_t>(((voice->BitsPerSample + 7u) / 8u) * voice->Channels);
+  rif::FormatFields fields =
+      rif::NewFormatFields(voice->FormatCategory, voice->Channels, voice->SampleRate, voice->BitsPerSample);
+  fields.silenceDeletion = voice->SilenceDeletion;
+  std::memcpy(fields.compression, voice->Compression, sizeof voice->Compression);
+  voice->AvgBytesPerSec = fields.averageBytesPerSecond;
+  voice->BlockAlignment = fields.blockAlignment;
 
-  uint16_t length;
-  if (voice->FormatCategory == RIF_CATEGORY_PCM) {
-    length = kPcmPayload;
-  } else if (voice->FormatCategory == RIF_CATEGORY_ADPCM) {
-    length = kCompressedPayload;
-  } else {
-    return RIF_ERR_UNSUPPORTED;
+  unsigned char payload[rif::kCompressedFormatBytes];
+  const size_t length = rif::PutFormatFields(fields, payload);
+  if (length == 0) return RIF_ERR_UNSUPPORTED;
+  if (mmioWrite(h, payload, static_cast<uint16_t>(length), error) != static_cast<int32_t>(length)) {
+    return RIF_ERR_FMTWRITE;
   }
-  unsigned char payload[kCompressedPayload];
-  rif::Put16(payload, voice->FormatCategory);
-  rif::Put16(payload + 2, voice->Channels);
-  rif::Put32(payload + 4, voice->SampleRate);
-  rif::Put32(payload + 8, voice->AvgBytesPerSec);
-  rif::Put16(payload + 12, voice->BlockAlignment);
-  rif::Put16(payload + 14, voice->BitsPerSample);
-  rif::Put16(payload + 16, voice->SilenceDeletion);
-  std::memcpy(payload + 18, voice->Compression, sizeof voice->Compression);
-  if (mmioWrite(h, payload, length, error) != length) return RIF_ERR_FMTWRITE;
 
   if (uint16_t s = mmioAscend(h, &voice->Format, 0, error); s != RIF_OK) return s;
 
@@ -73,26 +61,33 @@ uint16_t ReadHeader(VoiceFile* voice, int* error) {
   voice->Format.Id = mmioStringToFOURCC("fmt", 0);
   if (uint16_t s = mmioDescend(h, &voice->Format, &voice->Riff, RIF_FIND_CHUNK, error); s != RIF_OK) return s;
 
-  unsigned char payload[kCompressedPayload];
-  if (mmioRead(h, payload, kCommonFields, error) != kCommonFields) return RIF_ERR_FMTREAD;
-  voice->FormatCategory = rif::Get16(payload);
-  voice->Channels = rif::Get16(payload + 2);
-  voice->SampleRate = rif::Get32(payload + 4);
-  voice->AvgBytesPerSec = rif::Get32(payload + 8);
-  voice->BlockAlignment = rif::Get16(payload + 12);
+  unsigned char payload[rif::kCompressedFormatBytes];
+  if (mmioRead(h, payload, rif::kCommonFormatBytes, error) != static_cast<int32_t>(rif::kCommonFormatBytes)) {
+    return RIF_ERR_FMTREAD;
+  }
+  rif::FormatFields fields;
+  rif::GetCommonFormatFields(payload, &fields);
+  voice->FormatCategory = fields.category;
+  voice->Channels = fields.channels;
+  voice->SampleRate = fields.rate;
+  voice->AvgBytesPerSec = fields.averageBytesPerSecond;
+  voice->BlockAlignment = fields.blockAlignment;
 
-  const bool pcm = voice->FormatCategory == RIF_CATEGORY_PCM;
-  if (!pcm && voice->FormatCategory != RIF_CATEGORY_ADPCM) return RIF_ERR_UNSUPPORTED;
+  const size_t length = rif::FormatBytes(fields.category);
+  if (length == 0) return RIF_ERR_UNSUPPORTED;
   // The fields take 16 or 59 bytes whatever the chunk's size says: those of
   // a shorter chunk come from the bytes behind it, and the operation judges
   // them. The ascent below still moves on by the declared size.
-  const uint16_t length = pcm ? kPcmPayload : kCompressedPayload;
-  const uint16_t rest = length - kCommonFields;
-  if (mmioRead(h, payload + kCommonFields, rest, error) != rest) return RIF_ERR_FMTREAD;
-  voice->BitsPerSample = rif::Get16(payload + 14);
-  if (!pcm) {
-    voice->SilenceDeletion = rif::Get16(payload + 16);
-    std::memcpy(voice->Compression, payload + 18, sizeof voice->Compression);
+  const size_t rest = length - rif::kCommonFormatBytes;
+  if (mmioRead(h, payload + rif::kCommonFormatBytes, static_cast<uint16_t>(rest), error) !=
+      static_cast<int32_t>(rest)) {
+    return RIF_ERR_FMTREAD;
+  }
+  rif::GetCategoryFormatFields(payload, &fields);
+  voice->BitsPerSample = fields.bits;
+  if (fields.category == rif::kCategoryCompressed) {
+    voice->SilenceDeletion = fields.silenceDeletion;
+    std::memcpy(voice->Compression, fields.compression, sizeof voice->Compression);
   }
 
   if (uint16_t s = mmioAscend(h, &voice->Format, 0, error); s != RIF_OK) return s;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <thread>
 
@@ -289,6 +290,35 @@ TEST(RecordingClipping, ConversionRoundsToNearestAndClipsPastFullScale) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(out[i], cases[i].out) << cases[i].in;
   EXPECT_EQ(out[std::size(cases)], 0);  // NaN
   EXPECT_EQ(out[std::size(cases) + 1], 32767);
+}
+
+TEST(RecordingClipping, OnlyNanAndInfinityAreMadeFiniteWhereverTheyFall) {
+  // Checked in groups: the specials sit at the groups' first and last
+  // samples and past them; every other value, the largest and the
+  // subnormal ones too, is left as it is.
+  std::vector<float> in(1000);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+  in[1] = std::numeric_limits<float>::max();
+  in[2] = -std::numeric_limits<float>::denorm_min();
+  const uint32_t negativeNan = 0xffc00001u;
+  const uint32_t signallingNan = 0x7f800001u;
+  struct Special {
+    size_t at;
+    uint32_t bits;
+    float becomes;
+  };
+  const Special specials[] = {{0, 0x7fc00000u, 0.0f},  {255, 0x7f800000u, 1.0f},  {256, 0xff800000u, -1.0f},
+                              {511, negativeNan, 0.0f}, {512, signallingNan, 0.0f}, {999, 0x7f800000u, 1.0f}};
+  std::vector<float> expected = in;
+  for (const Special& s : specials) {
+    std::memcpy(&in[s.at], &s.bits, sizeof s.bits);
+    expected[s.at] = s.becomes;
+  }
+  NonFiniteCounts counts;
+  MakeFinite(in.data(), in.size(), &counts);
+  EXPECT_EQ(counts.nan, 3u);
+  EXPECT_EQ(counts.infinite, 3u);
+  for (size_t i = 0; i < in.size(); ++i) EXPECT_EQ(std::memcmp(&in[i], &expected[i], sizeof(float)), 0) << i;
 }
 
 TEST(RecordingClipping, FloatSamplesPastFullScaleAreCountedAsClipped) {

@@ -68,8 +68,14 @@ TEST_F(Planning, InputsThatWouldShareAnOutputAreRefused) {
   rez::PlanRules rules;
   rules.outputDir = "out";
   EXPECT_NE(PlanFor({"a/x.wav", "b/x.wav"}, rules).error, "");
-  // The same file given twice, by two spellings.
+  // The same file given twice, by two spellings: through "..", a linked
+  // folder and a linked file.
   EXPECT_NE(PlanFor({"menu.wav", "a/../menu.wav"}).error.find("given twice"), std::string::npos);
+  std::filesystem::create_directory_symlink(dir_ / "a", dir_ / "linked");
+  std::filesystem::create_symlink(dir_ / "menu.wav", dir_ / "alias.wav");
+  EXPECT_NE(PlanFor({"a/x.wav", "linked/x.wav"}).error.find("given twice"), std::string::npos);
+  EXPECT_NE(PlanFor({"alias.wav", "menu.wav"}).error.find("given twice"), std::string::npos);
+  EXPECT_EQ(PlanFor({"a/x.wav", "b/x.wav", "menu.wav"}).error, "");
 }
 
 TEST_F(Planning, AnOutputThatIsAnInputIsRefused) {
@@ -77,6 +83,11 @@ TEST_F(Planning, AnOutputThatIsAnInputIsRefused) {
   Touch("take.dat");  // not audio: gives take.dat.dat, but is itself the other's output
   const rez::Plan plan = PlanFor({"take", "take.dat"});
   EXPECT_NE(plan.error.find("would overwrite the input"), std::string::npos) << plan.error;
+  // An output whose name is a link to an input.
+  Touch("other.wav");
+  std::filesystem::create_symlink(dir_ / "take.dat", dir_ / "other.dat");
+  const rez::Plan linked = PlanFor({"other.wav", "take.dat"});
+  EXPECT_NE(linked.error.find("would overwrite the input"), std::string::npos) << linked.error;
 }
 
 TEST_F(Planning, CommandsThatCannotBeCarriedOutAreRefused) {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -102,6 +103,50 @@ TEST(Jobs, ResultsComeInInputOrderWhateverTheThreadsDo) {
   }
 }
 
+TEST(Jobs, TheDeliveringThreadIsWokenByTheJobItWaitsForAndByTheLastOne) {
+  // The tick interval is far longer than any test: a job that ended without
+  // waking the delivering thread would leave the run hanging.
+  const auto never = std::chrono::hours(24);
+  for (unsigned threads : {1u, 4u}) {
+    // The last job waits (ten seconds at most) until the first is delivered,
+    // which it is only if its end woke the delivering thread.
+    std::vector<size_t> order;
+    std::atomic<bool> firstDelivered{false};
+    bool seenByLast = false;
+    rez::Jobs<size_t>::Run(
+        300, threads,
+        [&](size_t i) {
+          if (i == 299) {
+            for (int k = 0; k < 10000 && !firstDelivered.load(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seenByLast = firstDelivered.load();
+          }
+          return i;
+        },
+        [&](size_t i, size_t&) {
+          order.push_back(i);
+          if (i == 0) firstDelivered.store(true);
+        },
+        [] {}, never, [] { return false; });
+    EXPECT_EQ(order.size(), 300u) << threads;
+    EXPECT_TRUE(seenByLast) << threads;
+    // Stopped halfway: the jobs not started are never delivered, and the run
+    // still returns once the started ones end.
+    std::atomic<size_t> started{0};
+    order.clear();
+    rez::Jobs<size_t>::Run(
+        300, threads,
+        [&](size_t i) {
+          started.fetch_add(1);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          return i;
+        },
+        [&](size_t i, size_t&) { order.push_back(i); }, [] {}, never, [&] { return started.load() >= 150; });
+    EXPECT_GE(order.size(), 150u) << threads;
+    EXPECT_LT(order.size(), 300u) << threads;
+    for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]);
+  }
+}
+
 TEST(AtomicOutput, AppearsOnlyWhenCommittedAndLeavesNothingOtherwise) {
   rez::NoteFileCreationMask();
   const TempDir dir;
@@ -152,7 +197,8 @@ TEST(Trim, KeepsTheSoundAndFiftyMillisecondsEitherSide) {
 
 TEST(RezRiff, TheHeaderIsTheClassicOneAndReadsBack) {
   for (int bits : {2, 3, 4}) {
-    const std::vector<uint8_t> h = rez::RezRiffHeader(bits, 600);
+    std::vector<uint8_t> h;
+    ASSERT_TRUE(rez::RezRiffHeader(bits, 600, &h));
     ASSERT_EQ(h.size(), rez::kRezHeaderBytes);
     const testing_support::Bytes b(h.begin(), h.end());
     EXPECT_EQ(testing_support::Le32(b, 4), 80u + 600u);
@@ -172,7 +218,8 @@ TEST(RezRiff, TheHeaderIsTheClassicOneAndReadsBack) {
     // A file cut short is refused, as the classic tool refuses it.
     EXPECT_FALSE(rez::ParseRezRiff(file.data(), 88 + 11, &layout, &why));
   }
-  const std::vector<uint8_t> pcm = rez::PcmWavHeader(7200, 100);
+  std::vector<uint8_t> pcm;
+  ASSERT_TRUE(rez::PcmWavHeader(7200, 100, &pcm));
   rez::RezRiffLayout layout;
   std::string why;
   EXPECT_FALSE(rez::ParseRezRiff(pcm.data(), pcm.size(), &layout, &why));
