@@ -1,7 +1,7 @@
 // What every object of the C API shares: where its memory comes from, how a
 // call checks the handle it is given, and how a room is reported. Each part
-// of libvctool (capi/*.cpp but recording.cpp) is an object of its own in the static
-// library, so that a program links only the parts it calls.
+// of libvctool (capi/*.cpp but recording.cpp) is an object of its own in the
+// static library, so that a program links only the parts it calls.
 #pragma once
 
 #include <cstdint>
