@@ -55,7 +55,6 @@ struct alignas(16) Constants {
   int16_t leak[8];         // kPredictorLeak
   int16_t gains[8];        // pole gains in lanes 0 and 1, zero gains above
   int16_t halfStart[8];    // 16384: dq * 65536 / 2 as a pair of products
-  int16_t firstFull[8];    // 32767 in lane 0, no limit above
   int32_t emphasis[4];     // kEmphasis against the low word, 0 against the high
   uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
   uint8_t swapWords[16];   // byte shuffle: the two words of each 32-bit lane
@@ -64,6 +63,12 @@ struct alignas(16) Constants {
   int16_t firstMinusOne[8];  // -1 in lane 0, 0 above
   int16_t stepFloor[8];    // STEPMIN
   int16_t secondFloor[8];  // STEPMIN in lane 1, no limit elsewhere
+  int16_t allOnes[8];      // -1
+  int16_t firstFull[8];    // 32767 in lane 0, no limit above
+  int16_t minusEmphasis[8];  // -kEmphasis against the low word of each 32-bit lane, 0 against the high
+  int32_t lanesBelow[4][4];  // c - 1 in lane c of the four vectors of tests
+  uint16_t groupGains[3][8];     // 12, 16 and 24 times each coefficient's gain
+  uint16_t coefficientBound[8];  // what no update leaves: 19700 pole, 9900 zero
 };
 
 // The step limit of the current call, as the kernels read it: STEPMAX in
@@ -82,7 +87,6 @@ constexpr Constants MakeConstants() {
     k.leak[i] = kPredictorLeak;
     k.gains[i] = i < 2 ? kPoleGain : kZeroGain;
     k.halfStart[i] = 16384;
-    k.firstFull[i] = i == 0 ? int16_t{32767} : int16_t{-32768};
     for (unsigned b = 0; b < 16; ++b) k.splat[i][b] = static_cast<uint8_t>(2 * i + b % 2);
   }
   for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = kEmphasis;
@@ -96,6 +100,19 @@ constexpr Constants MakeConstants() {
   for (unsigned i = 0; i < 8; ++i) {
     k.stepFloor[i] = STEPMIN;
     k.secondFloor[i] = i == 1 ? STEPMIN : int16_t{-32768};
+    k.allOnes[i] = -1;
+  }
+  for (unsigned i = 0; i < 8; ++i) {
+    k.firstFull[i] = i == 0 ? int16_t{32767} : int16_t{-32768};
+    k.minusEmphasis[i] = i % 2 == 0 ? static_cast<int16_t>(-kEmphasis) : int16_t{0};
+    const unsigned gain = i < 2 ? kPoleGain : kZeroGain;
+    k.groupGains[0][i] = static_cast<uint16_t>(12 * gain);
+    k.groupGains[1][i] = static_cast<uint16_t>(16 * gain);
+    k.groupGains[2][i] = static_cast<uint16_t>(24 * gain);
+    k.coefficientBound[i] = i < 2 ? 19700 : 9900;
+  }
+  for (unsigned i = 0; i < 4; ++i) {
+    for (unsigned q = 0; q < 4; ++q) k.lanesBelow[q][i] = static_cast<int32_t>(4 * q + i) - 1;
   }
   return k;
 }

@@ -9,6 +9,10 @@
 #   libvctool-dev_<v>_<arch>.deb   Development: header, static library, the .so
 #                                  link, vctool.pc, vctool.3
 #   python3-vctool_<v>_<arch>.deb  Python: the module, for the Python it was built for
+#   libvctool-recording<N>_<v>_<arch>.deb  RecordingLibrary: libvctool-recording.so.<N>
+#   libvctool-recording-dev_<v>_<arch>.deb RecordingDevelopment: vctool/recording.h,
+#                                  the static library, the .so link,
+#                                  vctool-recording.pc, vctool-recording.3
 #
 # tests/package_test.sh checks them with lintian and installs them into a
 # clean system. The version is the project's, the one the banner prints.
@@ -116,6 +120,32 @@ and decodes them again, and converts between 7200 Hz and 11025, 14400, 21600,
 This package holds the header vctool/vctool.h, the static library, the
 pkg-config file and the manual page vctool(3).")
 
+# ---- libvctool-recording<N>: any recording's frames to the codec's samples
+set(CPACK_DEBIAN_RECORDINGLIBRARY_PACKAGE_NAME libvctool-recording${VCTOOL_RECORDING_SOVERSION})
+set(CPACK_DEBIAN_RECORDINGLIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RECORDINGLIBRARY_DESCRIPTION "Any recording as the vctool codec's input - shared library
+libvctool-recording takes a recording's frames at any rate and with any
+number of channels and gives the 7200 Hz mono 16-bit samples that the vctool
+program's --any-source and rezenc make of it: mixed to mono, resampled with
+libsoxr at its very-high-quality setting, rounded and clipped. Encoded with
+libvctool, they give the program's REZ files byte for byte.
+
+This package holds the shared library.")
+
+# ---- libvctool-recording-dev
+set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_PACKAGE_NAME libvctool-recording-dev)
+set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_PACKAGE_SECTION libdevel)
+# A static link takes libsoxr too.
+set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_PACKAGE_DEPENDS
+    "libvctool-recording${VCTOOL_RECORDING_SOVERSION} (= ${vc_deb_version}), libsoxr-dev")
+set(CPACK_DEBIAN_RECORDINGDEVELOPMENT_DESCRIPTION "Any recording as the vctool codec's input - development files
+libvctool-recording takes a recording's frames at any rate and with any
+number of channels and gives the 7200 Hz mono 16-bit samples that the vctool
+program's --any-source and rezenc make of it.
+
+This package holds the header vctool/recording.h, the static library, the
+pkg-config file and the manual page vctool-recording(3).")
+
 # ---- python3-vctool: the module, built for one Python
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vctool)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
@@ -133,7 +163,7 @@ numpy arrays, whole or block by block, reads any recording as the vctool
 program's --any-source does, and writes and reads REZ RIFF prompts. It holds
 vctool.preview, the modules of the vctool-preview command.")
 
-set(CPACK_COMPONENTS_ALL Tool Library Development)
+set(CPACK_COMPONENTS_ALL Tool Library Development RecordingLibrary RecordingDevelopment)
 if(TARGET vctool_python)
   list(APPEND CPACK_COMPONENTS_ALL Python)
 endif()
@@ -163,7 +193,7 @@ endforeach()
 # static library keeps its symbols and loses the debugging sections.
 set(vc_strip_code "")
 foreach(pair vctool:${CMAKE_INSTALL_BINDIR}:Tool vctool-short:${CMAKE_INSTALL_BINDIR}:Tool
-             vctool_shared:${CMAKE_INSTALL_LIBDIR}:Library)
+             vctool_shared:${CMAKE_INSTALL_LIBDIR}:Library vctool_recording_shared:${CMAKE_INSTALL_LIBDIR}:RecordingLibrary)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 target)
   list(GET pair 1 folder)
@@ -175,11 +205,16 @@ foreach(pair vctool:${CMAKE_INSTALL_BINDIR}:Tool vctool-short:${CMAKE_INSTALL_BI
 endif()" COMPONENT ${component})
   endif()
 endforeach()
-install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+foreach(pair libvctool:Development libvctool-recording:RecordingDevelopment)
+  string(REPLACE ":" ";" pair ${pair})
+  list(GET pair 0 archive)
+  list(GET pair 1 component)
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
-    --enable-deterministic-archives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libvctool.a\"
+    --enable-deterministic-archives \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${archive}.a\"
     COMMAND_ERROR_IS_FATAL ANY)
-endif()" COMPONENT Development)
+endif()" COMPONENT ${component})
+endforeach()
 
 # The library's package: its symbols, each with the version that brought it
 # (programs built on it then depend on the oldest version that has all they
@@ -188,6 +223,10 @@ endif()" COMPONENT Development)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/libvctool.symbols ${vc_package_docs}/library/symbols @ONLY)
 file(WRITE ${vc_package_docs}/library/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/library/symbols ${vc_package_docs}/library/triggers)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/libvctool-recording.symbols ${vc_package_docs}/recording/symbols @ONLY)
+file(WRITE ${vc_package_docs}/recording/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_RECORDINGLIBRARY_PACKAGE_CONTROL_EXTRA ${vc_package_docs}/recording/symbols
+    ${vc_package_docs}/recording/triggers)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/fixup.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-options.cmake)
 

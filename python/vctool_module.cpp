@@ -532,6 +532,19 @@ class Converter : public LibraryObject<vctool_converter, vctool_converter_reset,
     Locked locked = Lock();
     return RunBlock(Open(), vctool_converter_output_room, vctool_converter_process, in.samples(), in.size());
   }
+  Samples Flush() {
+    Locked locked = Lock();
+    vctool_converter* c = Open();
+    Samples out(VCTOOL_CONVERTER_TAIL_MAX);
+    size_t written = 0;
+    Check(vctool_converter_flush(c, out.mutable_data(), static_cast<size_t>(out.size()), &written));
+    Shrink(out, written);
+    return out;
+  }
+  long Delay() {
+    Locked locked = Lock();
+    return vctool_converter_delay(Open());
+  }
   std::string Conversion() const { return conversion_.name; }
   std::string Filters() const { return filters_ == VCTOOL_FILTERS_LONG ? "long" : "short"; }
 
@@ -911,9 +924,10 @@ ValueError
 
 Notes
 -----
-The last samples of a stream stay in the filter; feed zeros to drain it.
-One Converter may be shared by threads: it locks itself. It pickles with
-its filter history and phase. As a context manager it is closed on exit.)doc");
+The last samples of a stream stay in the filter until flush writes them.
+The output lags the input by delay samples. One Converter may be shared by
+threads: it locks itself. It pickles with its filter history and phase. As
+a context manager it is closed on exit.)doc");
   converter.def(py::init<const py::object&, const py::object&>(), py::arg("conversion"),
            py::arg("filters") = "long")
       .def("process", &Converter::Process, py::arg("samples"), R"doc(process(samples)
@@ -936,6 +950,35 @@ TypeError
     When the samples are not int16.
 ValueError
     When the samples are not 1-D, or the Converter is closed.)doc")
+      .def("flush", &Converter::Flush, R"doc(flush()
+
+Ends the stream: the tail, the outputs the filter history still holds.
+
+They are what feeding zeros until the filter holds only zeros would give,
+and the converter is left as those zeros leave it; a new stream starts
+with reset.
+
+Returns
+-------
+numpy.ndarray
+    int16 samples at the output rate, at most 98 of them.
+
+Raises
+------
+ValueError
+    When the Converter is closed.)doc")
+      .def_property_readonly("delay", &Converter::Delay, R"doc(int: the group delay in output samples.
+
+An impulse at input k comes out with its peak at output
+round(k * up / down) + delay, up / down being the conversion's ratio (where
+the filter's centre falls between two outputs, the peak may be on the one
+next to it). Dropping delay samples from the start of a flushed stream
+lines it up with its input.
+
+Raises
+------
+ValueError
+    When the Converter is closed.)doc")
       .def("reset", &Converter::Reset, "reset()\n\nClears the filter history and the phase: a new stream starts.")
       .def_property_readonly("conversion", &Converter::Conversion, "str: the conversion, as in CONVERSIONS.")
       .def_property_readonly("filters", &Converter::Filters, "str: 'long' or 'short'.")

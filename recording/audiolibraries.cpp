@@ -47,6 +47,7 @@ bool Resolve(void* library, const char* name, Function* function, std::string* e
 
 // The member and the symbol share their name, written once.
 #define VCTOOL_RESOLVE(library, function) Resolve(library, #function, &table->function, error)
+#define VCTOOL_RESOLVE_SOXR(function) Resolve(soxr, #function, &table->soxr.function, error)
 
 bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, std::string* error) {
   // Every symbol now, so that a library lacking one fails here and not in
@@ -65,13 +66,13 @@ bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, 
   return VCTOOL_RESOLVE(sndfile, sf_open_fd) && VCTOOL_RESOLVE(sndfile, sf_close) &&
          VCTOOL_RESOLVE(sndfile, sf_command) && VCTOOL_RESOLVE(sndfile, sf_error) &&
          VCTOOL_RESOLVE(sndfile, sf_strerror) && VCTOOL_RESOLVE(sndfile, sf_readf_float) &&
-         VCTOOL_RESOLVE(sndfile, sf_readf_short) && VCTOOL_RESOLVE(soxr, soxr_io_spec) &&
-         VCTOOL_RESOLVE(soxr, soxr_quality_spec) && VCTOOL_RESOLVE(soxr, soxr_runtime_spec) &&
-         VCTOOL_RESOLVE(soxr, soxr_create) && VCTOOL_RESOLVE(soxr, soxr_process) &&
-         VCTOOL_RESOLVE(soxr, soxr_delete);
+         VCTOOL_RESOLVE(sndfile, sf_readf_short) && VCTOOL_RESOLVE_SOXR(soxr_io_spec) &&
+         VCTOOL_RESOLVE_SOXR(soxr_quality_spec) && VCTOOL_RESOLVE_SOXR(soxr_runtime_spec) &&
+         VCTOOL_RESOLVE_SOXR(soxr_create) && VCTOOL_RESOLVE_SOXR(soxr_process) && VCTOOL_RESOLVE_SOXR(soxr_delete);
 }
 
 #undef VCTOOL_RESOLVE
+#undef VCTOOL_RESOLVE_SOXR
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "recording/resamplingstage.h"
+
 struct AudioLibraries {
   decltype(&::sf_open_fd) sf_open_fd;
   decltype(&::sf_close) sf_close;
@@ -19,12 +21,7 @@ struct AudioLibraries {
   decltype(&::sf_strerror) sf_strerror;
   decltype(&::sf_readf_float) sf_readf_float;
   decltype(&::sf_readf_short) sf_readf_short;
-  decltype(&::soxr_io_spec) soxr_io_spec;
-  decltype(&::soxr_quality_spec) soxr_quality_spec;
-  decltype(&::soxr_runtime_spec) soxr_runtime_spec;
-  decltype(&::soxr_create) soxr_create;
-  decltype(&::soxr_process) soxr_process;
-  decltype(&::soxr_delete) soxr_delete;
+  SoxrFunctions soxr;
 };
 
 // The table, both libraries loaded on the first call. Null when either

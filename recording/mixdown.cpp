@@ -62,27 +62,33 @@ void MixToMono(const float* frames, size_t count, size_t channels, float* out) {
   }
 }
 
-// In double, x * 32768 is exact for every float x. Adding 1.5 * 2^52 leaves
-// the sum no bits below the units, so the addition rounds it to an integer
-// (to nearest, ties to even), and taking the constant away again is exact.
-// Beyond 2^51 the result is no longer exact but far past full scale anyway.
-constexpr double kRoundingShift = 6755399441055744.0;
+// In float, x * 32768 is exact for every float x short of overflow (where
+// it becomes infinite and is clipped). Adding 1.5 * 2^23 leaves the sum no
+// bits below the units while |x * 32768| < 2^22, so the addition rounds it to
+// an integer (to nearest, ties to even), and taking the constant away again
+// is exact; beyond that the value is far past full scale and is clipped
+// anyway. Every float gives what the same steps give in double (all 2^32 of
+// them were compared); float lets the compiler convert four samples per
+// instruction, and selections instead of branches let it at all.
+constexpr float kRoundingShift = 12582912.0f;
 
 size_t ConvertToPcm16(const float* in, size_t count, int16_t* out) {
   size_t clipped = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const double v = (static_cast<double>(in[i]) * 32768.0 + kRoundingShift) - kRoundingShift;
-    if (v > 32767.0) {
-      out[i] = 32767;
-      ++clipped;
-    } else if (v < -32768.0) {
-      out[i] = -32768;
-      ++clipped;
-    } else if (v == v) {
-      out[i] = static_cast<int16_t>(v);
-    } else {
-      out[i] = 0;  // NaN
+  constexpr size_t kChunk = size_t{1} << 16;  // the count of a chunk fits 32 bits
+  for (size_t at = 0; at < count; at += kChunk) {
+    const size_t n = count - at < kChunk ? count - at : kChunk;
+    const float* x = in + at;
+    int16_t* y = out + at;
+    uint32_t chunkClipped = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const float v = (x[i] * 32768.0f + kRoundingShift) - kRoundingShift;
+      chunkClipped += static_cast<uint32_t>(v > 32767.0f) + static_cast<uint32_t>(v < -32768.0f);
+      float c = v < 32767.0f ? v : 32767.0f;
+      c = c > -32768.0f ? c : -32768.0f;
+      c = v == v ? c : 0.0f;  // NaN
+      y[i] = static_cast<int16_t>(static_cast<int32_t>(c));
     }
+    clipped += chunkClipped;
   }
   return clipped;
 }

@@ -112,6 +112,10 @@ size_t RecordingReader::Finish(int64_t got) {
   return static_cast<size_t>(got);
 }
 
+size_t RecordingReader::ReadFrames(float* out, size_t max) {
+  return Finish(audio_->sf_readf_float(file_, out, static_cast<sf_count_t>(max)));
+}
+
 size_t RecordingReader::ReadMono(float* out, size_t max) {
   const size_t channels = static_cast<size_t>(facts_.channels);
   if (channels == 1) {
@@ -135,14 +139,10 @@ size_t RecordingReader::ReadPcm16(int16_t* out, size_t max) {
 std::unique_ptr<RateConverter> RateConverter::Create(double inputRate, double outputRate, RecordingError* error) {
   const AudioLibraries* audio = Libraries(error);
   if (audio == nullptr) return nullptr;
-  const soxr_io_spec_t io = audio->soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-  const soxr_quality_spec_t quality = audio->soxr_quality_spec(SOXR_VHQ, 0);
-  const soxr_runtime_spec_t runtime = audio->soxr_runtime_spec(1);  // one thread, like the rest of the tool
-  soxr_error_t failure = nullptr;
-  soxr_t resampler = audio->soxr_create(inputRate, outputRate, 1, &failure, &io, &quality, &runtime);
-  if (resampler == nullptr || failure != nullptr) {
-    *error = {0, soxr_strerror(failure)};
-    audio->soxr_delete(resampler);
+  const char* failure = nullptr;
+  soxr_t resampler = CreateResampler(audio->soxr, inputRate, outputRate, &failure);
+  if (resampler == nullptr) {
+    *error = {0, failure};
     return nullptr;
   }
   std::unique_ptr<RateConverter> converter(new RateConverter);
@@ -151,7 +151,7 @@ std::unique_ptr<RateConverter> RateConverter::Create(double inputRate, double ou
   return converter;
 }
 
-RateConverter::~RateConverter() { audio_->soxr_delete(soxr_); }
+RateConverter::~RateConverter() { audio_->soxr.soxr_delete(soxr_); }
 
 size_t RateConverter::Process(const float* in, size_t count, size_t* used, float* out, size_t max) {
   size_t taken = 0;
@@ -160,7 +160,8 @@ size_t RateConverter::Process(const float* in, size_t count, size_t* used, float
     if (used != nullptr) *used = 0;
     return 0;
   }
-  const soxr_error_t failure = audio_->soxr_process(soxr_, in, in == nullptr ? 0 : count, &taken, out, max, &produced);
+  const soxr_error_t failure =
+      audio_->soxr.soxr_process(soxr_, in, in == nullptr ? 0 : count, &taken, out, max, &produced);
   if (used != nullptr) *used = taken;
   if (failure != nullptr) {
     error_ = soxr_strerror(failure);
@@ -175,49 +176,54 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::string& path, 
   std::unique_ptr<RecordingReader> reader = RecordingReader::Open(path, error);
   if (!reader) return nullptr;
   std::unique_ptr<RecordingSource> source(new RecordingSource);
-  if (reader->Facts().rate != kRecordingTargetRate) {
-    source->converter_ = RateConverter::Create(reader->Facts().rate, kRecordingTargetRate, error);
-    if (!source->converter_) return nullptr;
+  const RecordingFacts& facts = reader->Facts();
+  source->asStored_ = reader->IsMonoPcm16() && facts.rate == kRecordingTargetRate;
+  if (!source->asStored_) {
+    const AudioLibraries* audio = Libraries(error);
+    if (audio == nullptr) return nullptr;
+    const char* failure = nullptr;
+    if (!OpenRecordingStage(&source->stage_, &audio->soxr, facts.rate, facts.channels, &failure)) {
+      *error = {0, failure != nullptr ? failure : "out of memory"};
+      return nullptr;
+    }
+    source->staged_ = true;
+    source->frames_.resize(source->stage_.blockFrames * source->stage_.channels);
   }
-  source->asStored_ = reader->IsMonoPcm16() && !source->converter_;
-  if (!source->asStored_) source->mono_.resize(kBlockFrames);
-  if (source->converter_) source->converted_.resize(kBlockFrames);
   source->reader_ = std::move(reader);
   return source;
 }
 
-RecordingSource::~RecordingSource() = default;
-
-bool RecordingSource::Refill() {
-  monoUsed_ = 0;
-  monoCount_ = reader_->ReadMono(mono_.data(), mono_.size());
-  return monoCount_ > 0;
+RecordingSource::~RecordingSource() {
+  if (staged_) CloseRecordingStage(&stage_);
 }
 
 size_t RecordingSource::Read(int16_t* out, size_t max) {
   if (finished_ || max == 0) return 0;
-  if (!converter_) {
-    if (asStored_) {
-      const size_t got = reader_->ReadPcm16(out, max);
-      finished_ = got == 0;
-      return got;
-    }
-    const size_t got = reader_->ReadMono(mono_.data(), std::min(max, mono_.size()));
-    clipped_ += ConvertToPcm16(mono_.data(), got, out);
+  if (asStored_) {
+    const size_t got = reader_->ReadPcm16(out, max);
     finished_ = got == 0;
     return got;
   }
+  const size_t channels = stage_.channels;
   size_t produced = 0;
   while (produced < max) {
-    if (!inputEnded_ && monoUsed_ == monoCount_) inputEnded_ = !Refill();
-    size_t used = 0;
-    const size_t want = std::min(max - produced, converted_.size());
-    const size_t got = converter_->Process(inputEnded_ ? nullptr : mono_.data() + monoUsed_,
-                                           monoCount_ - monoUsed_, &used, converted_.data(), want);
-    monoUsed_ += used;
-    clipped_ += ConvertToPcm16(converted_.data(), got, out + produced);
+    if (!inputEnded_ && framesUsed_ == framesCount_) {
+      framesUsed_ = 0;
+      framesCount_ = reader_->ReadFrames(frames_.data(), frames_.size() / channels);
+      inputEnded_ = framesCount_ == 0;
+    }
+    size_t got = 0;
+    if (!inputEnded_) {
+      size_t used = 0;
+      got = RunRecordingStage(&stage_, frames_.data() + framesUsed_ * channels, framesCount_ - framesUsed_, &used,
+                              out + produced, max - produced);
+      framesUsed_ += used;
+    } else {
+      got = FinishRecordingStage(&stage_, out + produced, max - produced);
+    }
     produced += got;
-    if (!converter_->Error().empty() || (inputEnded_ && got == 0)) {
+    if (stage_.error != nullptr) readError_ = stage_.error;
+    if (stage_.error != nullptr || (inputEnded_ && got == 0)) {
       finished_ = true;
       break;
     }
@@ -249,6 +255,6 @@ std::string RecordingSource::ShortEnd() const {
 }
 
 const std::string& RecordingSource::ReadError() const {
-  if (!reader_->ReadError().empty() || !converter_) return reader_->ReadError();
-  return converter_->Error();
+  if (!reader_->ReadError().empty()) return reader_->ReadError();
+  return readError_;
 }

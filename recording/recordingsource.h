@@ -1,14 +1,16 @@
 // Any recording that libsndfile reads, delivered as the encoder's input:
-// 7200 Hz mono 16-bit samples. The work runs in three stages over blocks, so
+// 7200 Hz mono 16-bit samples. The work runs in stages over blocks, so
 // memory stays the same however long the recording is:
-//   RecordingReader  reads the file and mixes all channels to their mean;
-//   RateConverter    resamples that mono stream to 7200 Hz with libsoxr;
-//   ConvertToPcm16   rounds to 16 bits, clipping (and counting) what lies
-//                    past full scale.
+//   RecordingReader  reads the file's frames;
+//   RecordingStage   (resamplingstage.h) makes them finite, mixes all
+//                    channels to their mean, resamples that mono stream to
+//                    7200 Hz with libsoxr and rounds to 16 bits, clipping
+//                    (and counting) what lies past full scale.
 // RecordingSource chains them. A recording already at 7200 Hz skips the
-// converter, and one that is also mono 16-bit PCM passes its samples through
+// resampler, and one that is also mono 16-bit PCM passes its samples through
 // untouched. The stages are public so that their costs can be measured
-// apart. The first open loads libsndfile and libsoxr (audiolibraries.h).
+// apart; RateConverter is libsoxr alone, at the stage's settings, for any
+// two rates. The first open loads libsndfile and libsoxr (audiolibraries.h).
 #pragma once
 
 #include <cstddef>
@@ -19,12 +21,10 @@
 #include <vector>
 
 #include "recording/mixdown.h"
+#include "recording/resamplingstage.h"
 
 struct AudioLibraries;  // libsndfile's and libsoxr's functions, loaded on first use
 struct sf_private_tag;  // libsndfile's SNDFILE
-struct soxr;            // libsoxr's resampler
-
-inline constexpr int kRecordingTargetRate = 7200;
 
 // What the file says about itself.
 struct RecordingFacts {
@@ -56,12 +56,7 @@ struct RecordingError {
   bool rateRefused = false;  // the file declares a rate no recording has
 };
 
-// The rates a recording may declare; anything else is a broken or hostile
-// header (a 0.5 Hz AIFF file would resample to hundreds of megabytes).
-inline constexpr int kLowestRecordingRate = 1000;
-inline constexpr int kHighestRecordingRate = 1000000;
-
-// Stage 1: libsndfile, mixing to mono.
+// Stage 1: libsndfile.
 class RecordingReader {
  public:
   // Null with *error filled in when the file cannot be opened or read. A
@@ -76,6 +71,9 @@ class RecordingReader {
   // gives them exactly as stored.
   bool IsMonoPcm16() const { return monoPcm16_; }
 
+  // Up to max frames, interleaved, as the file holds them (full scale is
+  // +-1.0). 0 at the end of the recording or after a read error.
+  size_t ReadFrames(float* out, size_t max);
   // Up to max frames, each the mean of its channels (full scale is +-1.0).
   // 0 at the end of the recording or after a read error. A NaN sample is
   // taken as 0 and an infinite one as full scale, before anything is mixed
@@ -107,8 +105,8 @@ class RecordingReader {
   std::string readError_;
 };
 
-// Stage 2: libsoxr at its very-high-quality setting, one instance over the
-// whole stream.
+// libsoxr at the recording stage's settings (CreateResampler), one instance
+// over the whole stream.
 class RateConverter {
  public:
   static std::unique_ptr<RateConverter> Create(double inputRate, double outputRate, RecordingError* error);
@@ -126,32 +124,29 @@ class RateConverter {
  private:
   RateConverter() = default;
   const AudioLibraries* audio_ = nullptr;
-  soxr* soxr_ = nullptr;
+  soxr_t soxr_ = nullptr;
   std::string error_;
 };
 
-// Stage 3 is ConvertToPcm16 of recording/mixdown.h, which also holds the
-// mixing and the making finite of stage 1.
-
-// The three stages chained.
+// The stages chained.
 class RecordingSource {
  public:
   static std::unique_ptr<RecordingSource> Open(const std::string& path, RecordingError* error);
   ~RecordingSource();
 
   const RecordingFacts& Facts() const { return reader_->Facts(); }
-  bool Resampled() const { return converter_ != nullptr; }
+  bool Resampled() const { return stage_.resampler != nullptr; }
   int FileHandle() const { return reader_->FileHandle(); }
 
   // Up to max samples at 7200 Hz; 0 at the end.
   size_t Read(int16_t* out, size_t max);
 
   // Samples clipped so far.
-  uint64_t ClippedSamples() const { return clipped_; }
+  uint64_t ClippedSamples() const { return stage_.clipped; }
   // Samples of the file that were NaN (taken as 0) or infinite (taken as
   // full scale), so far.
-  uint64_t NanSamples() const { return reader_->NanSamples(); }
-  uint64_t InfiniteSamples() const { return reader_->InfiniteSamples(); }
+  uint64_t NanSamples() const { return stage_.nonFinite.nan; }
+  uint64_t InfiniteSamples() const { return stage_.nonFinite.infinite; }
   // Once Read has returned 0: what the end lacks when the file held fewer
   // frames than its header promised ("ends after ..."), else empty.
   std::string ShortEnd() const;
@@ -163,16 +158,15 @@ class RecordingSource {
 
  private:
   RecordingSource() = default;
-  bool Refill();
 
   std::unique_ptr<RecordingReader> reader_;
-  std::unique_ptr<RateConverter> converter_;  // none when already at 7200 Hz
-  bool asStored_ = false;                     // mono 16-bit PCM at 7200 Hz: samples read as they are
-  std::vector<float> mono_;                   // reader output not yet taken by the converter
-  size_t monoUsed_ = 0;
-  size_t monoCount_ = 0;
+  RecordingStage stage_{};
+  bool staged_ = false;    // stage_ is open (not for samples read as they are)
+  bool asStored_ = false;  // mono 16-bit PCM at 7200 Hz: samples read as they are
+  std::vector<float> frames_;  // reader output not yet taken by the stage
+  size_t framesUsed_ = 0;
+  size_t framesCount_ = 0;
   bool inputEnded_ = false;
   bool finished_ = false;
-  std::vector<float> converted_;  // converter output before rounding
-  uint64_t clipped_ = 0;
+  std::string readError_;  // the stage's failure
 };

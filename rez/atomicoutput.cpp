@@ -106,6 +106,19 @@ bool AtomicOutput::Commit() {
     return true;
   }
   if (fd_ < 0) return Fail("'" + path_ + "' was not opened");
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Renaming over an existing name, ext4 first starts the writeback of the
+  // new file's data, so that a crash cannot leave the name with an empty
+  // file; it does so inside the rename, which holds the folder locked
+  // against every other job renaming into it. Started here (the same
+  // writeback, waiting for nothing), it overlaps theirs, and the rename
+  // finds nothing left to start. Nothing is synced: the durability is the
+  // file system's, as before.
+  if (mayReplace_) {
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
   // A file system that reports the last write late (a full disk over NFS,
   // say) does so at the close.
   const int closed = ::close(fd_);

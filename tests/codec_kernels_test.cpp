@@ -489,6 +489,47 @@ TEST_P(CodecRowTest, SumsJustPastTheBoundFollowThePortableOrder) {
   }
 }
 
+// Whole groups that start near the bound under which the kernels take the
+// exact sum for every sample of a group at once, and decide the code on the
+// sum itself: coefficients at the bounds a run keeps them in, ring values
+// and the previous input scaled from a third of full scale up to full scale,
+// and full-scale input, so that the emphasised prediction lands on both
+// sides of its limits. Each run starts one group from exactly such a state.
+TEST_P(CodecRowTest, GroupsNearTheExactSumBoundFollowThePortableOrder) {
+  const Mode& m = mode();
+  std::mt19937 rng(71);
+  for (int round = 0; round < 400; ++round) {
+    const double scale = 0.3 + 0.7 * (round % 8) / 7.0;
+    const auto any = [&](double magnitude) {
+      return static_cast<int16_t>(std::uniform_real_distribution<double>(-magnitude, magnitude)(rng));
+    };
+    int16_t c[8];
+    int16_t h[8];
+    for (unsigned i = 0; i < 8; ++i) {
+      const int16_t bound = i < 2 ? 19636 : 9831;
+      c[i] = static_cast<int16_t>(rng() % 2 ? bound - static_cast<int16_t>(rng() % 200) : any(bound));
+      h[i] = any(32767.0 * scale);
+    }
+    const int16_t prev = any(32767.0 * scale);
+    const int16_t step = static_cast<int16_t>(STEPMIN + rng() % (STEPMAXTAB[m.bits] - STEPMIN));
+    std::vector<int16_t> x(2 * m.frame);
+    for (int16_t& v : x) v = rng() % 4 == 0 ? (rng() % 2 ? int16_t{32767} : int16_t{-32768}) : any(32767.0);
+    const auto setUp = [&](const Mode&) {
+      gCodec.PZINDEX = static_cast<uint16_t>(rng() % 8);
+      for (unsigned i = 0; i < 8; ++i) {
+        gCodec.PZTABLE[i] = c[i];
+        gCodec.PZHIST[(gCodec.PZINDEX + i) % 8] = h[i];
+      }
+      gCodec.STEPSIZE = step;
+      gCodec.COMPREV = prev;
+    };
+    SCOPED_TRACE(testing::Message() << "round " << round << ": c " << testing::PrintToString(Lanes8(c)) << ", h "
+                                    << testing::PrintToString(Lanes8(h)) << ", prev " << prev << ", step " << step);
+    EncodeLockstep(m, {"near the bound", x, setUp}, always());
+    if (HasFatalFailure()) return;
+  }
+}
+
 std::string ModeName(const Mode& m) { return "bits" + std::to_string(m.bits); }
 
 std::vector<std::tuple<SimdLevel, Mode>> RowCases() {

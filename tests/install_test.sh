@@ -91,6 +91,35 @@ cc "${flags[@]}" "$prefix/use.c" -o "$prefix/use-static" $cflags "$prefix/$libdi
 [ "$("$prefix/use-static")" = "3924 1c8e 91c7" ] || { echo "a program on the static library gives the wrong words"; exit 1; }
 if ldd "$prefix/use-static" | grep -q libvctool; then echo "the static build needs the shared library"; exit 1; fi
 
+# libvctool-recording: its files, its pkg-config file (no -I/usr/include
+# under /usr), and a C program built on it through pkg-config, shared and
+# static.
+for f in include/vctool/recording.h "$libdir/libvctool-recording.so" "$libdir/libvctool-recording.so.0" \
+         "$libdir/libvctool-recording.a" "$libdir/pkgconfig/vctool-recording.pc" share/man/man3/vctool-recording.3.gz; do
+  [ -e "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+soname=$(objdump -p "$prefix/$libdir/libvctool-recording.so" | awk '/SONAME/ {print $2}')
+[ "$soname" = libvctool-recording.so.0 ] || { echo "libvctool-recording's soname is '$soname'"; exit 1; }
+[ "$(pkg-config --modversion vctool-recording)" = "$version" ] || { echo "vctool-recording.pc is not at $version"; exit 1; }
+[ "$(echo $(pkg-config --cflags vctool-recording))" = "-I$prefix/include" ] \
+  || { echo "pkg-config --cflags vctool-recording gives '$(pkg-config --cflags vctool-recording)'"; exit 1; }
+DESTDIR=$staged cmake --install "$build" --prefix /usr --component RecordingDevelopment >/dev/null
+system_pc=$(PKG_CONFIG_PATH="$staged/usr/$libdir/pkgconfig" PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 \
+  PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config --cflags --libs vctool-recording)
+[ "$(echo $system_pc)" = "-L/usr/${libdir#./} -lvctool-recording" ] \
+  || { echo "under /usr, pkg-config vctool-recording gives '$system_pc'"; exit 1; }
+# shellcheck disable=SC2046
+cc "${flags[@]}" "$source/tests/capi_recording_link.c" -o "$prefix/rec-shared" $(pkg-config --cflags --libs vctool-recording) -lm
+[ "$(LD_LIBRARY_PATH="$prefix/$libdir" "$prefix/rec-shared")" = "7200 160 0" ] \
+  || { echo "a program on the shared libvctool-recording gives the wrong samples"; exit 1; }
+# shellcheck disable=SC2046
+cc "${flags[@]}" "$source/tests/capi_recording_link.c" -o "$prefix/rec-static" $(pkg-config --cflags vctool-recording) \
+  "$prefix/$libdir/libvctool-recording.a" $(pkg-config --libs-only-l --static vctool-recording | sed 's/-lvctool-recording//')
+[ "$("$prefix/rec-static")" = "7200 160 0" ] || { echo "a program on libvctool-recording.a gives the wrong samples"; exit 1; }
+if ldd "$prefix/rec-static" | grep -q libvctool; then echo "the static build needs the shared library"; exit 1; fi
+shown=$(MANWIDTH=80 man -M "$prefix/share/man" 3 vctool_recording_process_int16 2>&1 | head -1)
+[[ "$shown" == VCTOOL-RECORDING\(3\)* ]] || { echo "man 3 vctool_recording_process_int16 shows '$shown'"; exit 1; }
+
 if [ "$python" = 1 ]; then
   # The package goes where the Python looks under this prefix: here, a
   # prefix of its own, the standard lib/python3.X/site-packages.
@@ -169,4 +198,4 @@ for name in $(sed -n 's/^ \(vctool_[a-z0-9_]*\)@Base .*/\1/p' "$source/packaging
   shown=$(MANWIDTH=80 man -M "$prefix/share/man" 3 "$name" 2>&1 | head -1)
   [[ "$shown" == VCTOOL\(3\)* ]] || { echo "man 3 $name shows '$shown'"; exit 1; }
 done
-echo "install, library, pkg-config, Python module, preview and manual pages: ok"
+echo "install, libraries, pkg-config, Python module, preview and manual pages: ok"

@@ -193,6 +193,30 @@ C
     say "    a program on it gets: $deps"
     check "a program on it depends on libvctool0 (>= $upstream)" grep -q "libvctool0 (>= $upstream)" <<<"$deps"
   fi
+  cat >"$scratch/rec.c" <<'C'
+#include <stdio.h>
+#include <vctool/recording.h>
+int main(void) {
+  /* A second of 44.1 kHz stereo silence is 7200 samples at 7200 Hz. */
+  static int16_t frames[2 * 44100];
+  int16_t out[8000];
+  size_t used, written, total;
+  vctool_recording *r;
+  if (vctool_recording_create(44100, 2, &r) != VCTOOL_RECORDING_OK) return 1;
+  if (vctool_recording_process_int16(r, frames, 44100, &used, out, 8000, &total) != VCTOOL_RECORDING_OK) return 2;
+  do {
+    if (vctool_recording_finish(r, out, 8000, &written) != VCTOOL_RECORDING_OK) return 3;
+    total += written;
+  } while (written > 0);
+  vctool_recording_destroy(r);
+  printf("%s %lu\n", vctool_recording_version(), (unsigned long)total);
+  return 0;
+}
+C
+  # shellcheck disable=SC2046
+  check "a C program builds on the installed libvctool-recording" \
+    bash -c "cc '$scratch/rec.c' -o '$scratch/rec' \$(pkg-config --cflags --libs vctool-recording)"
+  check "and runs: one second at 7200 Hz" test "$("$scratch/rec" 2>&1)" = "$upstream 7200"
 else
   say "    (no C compiler here: the library is not built on)"
 fi

@@ -40,6 +40,10 @@ for name in vctool libvctool-dev python3-vctool; do
   if [ -n "$deb" ]; then debs+=("$deb"); else fail "no ${name}_*.deb in $build"; fi
 done
 if [ -n "$library_deb" ]; then debs+=("$library_deb"); else fail "no libvctool<N>_*.deb in $build"; fi
+recording_deb=$(compgen -G "$build/libvctool-recording[0-9]*_*.deb" | head -1)
+recording_dev_deb=$(compgen -G "$build/libvctool-recording-dev_*.deb" | head -1)
+if [ -n "$recording_deb" ]; then debs+=("$recording_deb"); else fail "no libvctool-recording<N>_*.deb in $build"; fi
+if [ -n "$recording_dev_deb" ]; then debs+=("$recording_dev_deb"); else fail "no libvctool-recording-dev_*.deb in $build"; fi
 [ "$failures" -eq 0 ] || exit 1
 for deb in "${debs[@]}"; do
   mkdir -p "$scratch/contents/$(basename "$deb")"
@@ -121,6 +125,19 @@ want "$vctool_deb" /usr/bin/vctool /usr/bin/vctool-short /usr/bin/vctool-preview
   /usr/bin/rezenc /usr/bin/rezdec /usr/share/man/man1/rezenc.1.gz /usr/share/man/man1/rezdec.1.gz \
   /usr/share/bash-completion/completions/rezenc /usr/share/bash-completion/completions/rezdec
 libdir=$(dirname "$library")
+recording_library=$(contents "$recording_deb" | grep -E '/libvctool-recording\.so\.[0-9]+\.' | head -1)
+recording_soname=$(objdump -p "$scratch/contents/$(basename "$recording_deb")$recording_library" | awk '/SONAME/ {print $2}')
+recording_package=$(field "$recording_deb" Package)
+[ "$recording_package" = "$(sed -E 's/\.so\.([0-9]+)$/\1/' <<<"$recording_soname")" ] \
+  || fail "$recording_soname is in the package $recording_package"
+expect "libvctool-recording-dev depends on its library and libsoxr-dev" "$(field "$recording_dev_deb" Depends)" \
+  "^$recording_package \(= $version\), libsoxr-dev$"
+expect "libvctool-recording depends on libsoxr0 through its shlibs" "$(field "$recording_deb" Depends)" 'libsoxr0 \(>= '
+expect "libvctool-recording's symbols file is for its soname" "$(control "$recording_deb" symbols)" \
+  "^$recording_soname $recording_package #MINVER#$"
+want "$recording_deb" "$libdir/$recording_soname" "$recording_library"
+want "$recording_dev_deb" /usr/include/vctool/recording.h "$libdir/libvctool-recording.a" "$libdir/libvctool-recording.so" \
+  "$libdir/pkgconfig/vctool-recording.pc" /usr/share/man/man3/vctool-recording.3.gz
 want "$library_deb" "$libdir/$soname" "$library"
 want "$dev_deb" /usr/include/vctool/vctool.h "$libdir/libvctool.a" "$libdir/libvctool.so" "$libdir/pkgconfig/vctool.pc" \
   /usr/share/man/man3/vctool.3.gz

@@ -18,6 +18,7 @@ import tempfile
 import threading
 import unittest
 import wave
+from fractions import Fraction
 
 import numpy as np
 
@@ -141,6 +142,53 @@ class AgainstTheProgram(unittest.TestCase):
         enc.reset()
         self.assertEqual(enc.pending, 0)
         np.testing.assert_array_equal(enc.process(x), first)
+
+
+class Flush(unittest.TestCase):
+    def test_a_converter_flushed_at_its_delay_lines_up_an_impulse(self):
+        """An impulse as the last input comes out of the flushed stream at
+        round(k * up / down) plus the delay (to the output where the delay
+        falls between two), the tail is what zeros would give, and the
+        flushed state pickles whole."""
+        for conversion in vctool.CONVERSIONS:
+            source, target = (int(rate) for rate in conversion.split(">"))
+            ratio = Fraction(target, source)
+            for filters in ("long", "short"):
+                with self.subTest(conversion=conversion, filters=filters):
+                    conv, fed = vctool.Converter(conversion, filters), vctool.Converter(conversion, filters)
+                    delay = conv.delay
+                    self.assertGreaterEqual(delay, 0)
+                    offsets = []
+                    for k in range(0, 4 * 49, 5):
+                        conv.reset()
+                        fed.reset()
+                        x = np.zeros(k + 1, np.int16)
+                        x[k] = 16000
+                        head = conv.process(x)
+                        tail = conv.flush()
+                        self.assertGreater(len(tail), 0)
+                        fed.process(x)
+                        zeros = fed.process(np.zeros(200, np.int16))
+                        np.testing.assert_array_equal(zeros[:len(tail)], tail)
+                        self.assertFalse(zeros[len(tail):].any())
+                        y = np.concatenate([head, tail]).astype(np.int32)
+                        place = (2 * k * ratio.numerator + ratio.denominator) // (2 * ratio.denominator)
+                        offset = int(np.argmax(np.abs(y))) - place
+                        if ratio.denominator == 1:
+                            self.assertEqual(offset, delay, k)
+                        else:
+                            self.assertLessEqual(abs(offset - delay), 1, k)
+                        offsets.append(offset)
+                    self.assertLessEqual(abs(sum(offsets) / len(offsets) - delay), 0.5)
+                    again = pickle.loads(pickle.dumps(conv))
+                    self.assertEqual(again.delay, delay)
+                    more = np.arange(-500, 500, 7, dtype=np.int16)
+                    np.testing.assert_array_equal(again.process(more), conv.process(more))
+                    conv.close()
+                    with self.assertRaises(ValueError):
+                        conv.flush()
+                    with self.assertRaises(ValueError):
+                        conv.delay
 
 
 class Silence(unittest.TestCase):

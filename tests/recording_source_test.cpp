@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <thread>
 
 #include "tests/support/signals.h"
@@ -290,6 +292,43 @@ TEST(RecordingClipping, ConversionRoundsToNearestAndClipsPastFullScale) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(out[i], cases[i].out) << cases[i].in;
   EXPECT_EQ(out[std::size(cases)], 0);  // NaN
   EXPECT_EQ(out[std::size(cases) + 1], 32767);
+}
+
+TEST(RecordingClipping, ConversionIsTheRoundingOfTheScaledValueInDouble) {
+  // The reference: scale in double, round to nearest with ties to even,
+  // clip, NaN to 0. Compared on random bit patterns (every exponent, NaN and
+  // infinity among them) and on every float around each rounding edge and
+  // each clipping edge.
+  auto reference = [](float x, bool* clipped) -> int16_t {
+    const double v = std::nearbyint(static_cast<double>(x) * 32768.0);
+    *clipped = v > 32767.0 || v < -32768.0;
+    if (v != v) return 0;
+    return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+  };
+  std::vector<float> in;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    in.push_back(x);
+  }
+  for (const double edge : {0.5, 1.5, 2.5, 32766.5, 32767.5, 32768.5, 4194304.0, 8388608.0}) {
+    for (const double sign : {1.0, -1.0}) {
+      float x = static_cast<float>(sign * edge / 32768.0);
+      for (int k = 0; k < 64; ++k) x = std::nextafter(x, 0.0f);
+      for (int k = 0; k < 128; ++k, x = std::nextafter(x, static_cast<float>(sign * 1e9))) in.push_back(x);
+    }
+  }
+  std::vector<int16_t> out(in.size());
+  const size_t clipped = ConvertToPcm16(in.data(), in.size(), out.data());
+  size_t expectedClipped = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    bool c = false;
+    ASSERT_EQ(out[i], reference(in[i], &c)) << in[i];
+    expectedClipped += c;
+  }
+  EXPECT_EQ(clipped, expectedClipped);
 }
 
 TEST(RecordingClipping, OnlyNanAndInfinityAreMadeFiniteWhereverTheyFall) {
