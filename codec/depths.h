@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The rate of the codec's samples, in Hz: the encoder's input and the
+// decoder's output. A depth's bytes per second follow from it.
+inline constexpr uint16_t kCodecRate = 7200;
+
 // A code group: three 16-bit words of packed codes.
 inline constexpr uint16_t kGroupWords = 3;
 

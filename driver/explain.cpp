@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/modetables.h"
 #include "driver/settings.h"
 #include "platform/path.h"
 
@@ -51,39 +50,29 @@ bool IsOwnCompression(const VoiceFile& voice) {
   return id == "HALVERON;ADPCM;8" || id == "Halveron ADPCM 1991;8";
 }
 
-// The rate a PCM source of operation must have.
-uint32_t RateTaken(int16_t operation) {
-  if (const RateConversion* c = FindDecimation(operation)) return c->sourceRate;
-  return 7200;
-}
-
-const char* OptionOf(int16_t operation) {
-  if (const RateConversion* c = FindDecimation(operation)) return c->option;
-  return "-c";
-}
-
 bool Near(uint32_t rate, uint32_t wanted) {
   const uint32_t off = rate > wanted ? rate - wanted : wanted - rate;
   return off * 100 <= wanted;
 }
 
 // What the operation needs of a RIFF source.
-std::string Needs(int16_t operation) {
-  if (operation == kOpDecompress) return "decompressing needs an REZ RIFF file (format 2, mono, 'HALVERON;ADPCM;8')";
-  return std::string(OptionOf(operation)) + " needs mono 8- or 16-bit PCM at " + Hz(RateTaken(operation));
+std::string Needs(const Intake& intake) {
+  if (intake.operation == kOpDecompress) return "decompressing needs an REZ RIFF file (format 2, mono, 'HALVERON;ADPCM;8')";
+  return std::string(intake.option) + " needs mono 8- or 16-bit PCM at " + Hz(intake.rate);
 }
 
-// The conversion a user can make with sox.
+// The conversion a user can make with sox, to the rate the operation takes.
 std::string SoxCommand(const std::string& name, uint32_t rate) {
   platform::PathParts parts = platform::SplitPath(name);
   parts.base.append(1, '-').append(std::to_string(rate));
   parts.extension = ".wav";
-  return "sox " + ShellWord(name) + " -c 1 -b 16 -r " + std::to_string(rate) + " " + ShellWord(JoinPath(parts));
+  return "sox " + platform::ShellWord(name) + " -c 1 -b 16 -r " + std::to_string(rate) + " " +
+         platform::ShellWord(platform::JoinPath(parts));
 }
 
 // The way to make the operation's input from a source that does not fit.
-std::string Fix(int16_t operation, const VoiceFile& voice, const std::string& name) {
-  if (operation == kOpDecompress) {
+std::string Fix(const Intake& intake, const VoiceFile& voice, const std::string& name) {
+  if (intake.operation == kOpDecompress) {
     if (voice.FormatCategory == RIF_CATEGORY_PCM) {
       const bool fits = voice.Channels == 1 && (voice.BitsPerSample == 8 || voice.BitsPerSample == 16) &&
                         Near(voice.SampleRate, 7200);
@@ -91,8 +80,9 @@ std::string Fix(int16_t operation, const VoiceFile& voice, const std::string& na
     }
     return "this program decodes only its own REZ data";
   }
-  if (operation == kOpCompress) return "try --any-source, or: " + SoxCommand(name, 7200);
-  return "or: " + SoxCommand(name, RateTaken(operation)) + "; to compress it, try -c --any-source";
+  const std::string command = SoxCommand(name, intake.rate);
+  if (intake.operation == kOpCompress) return "try --any-source, or: " + command;
+  return "or: " + command + "; to compress it, try -c --any-source";
 }
 
 }  // namespace
@@ -113,22 +103,22 @@ std::string DescribeVoice(const VoiceFile& voice) {
   return CategoryText(voice.FormatCategory) + ", " + layout + ", " + Hz(voice.SampleRate);
 }
 
-std::string RefusalText(int16_t operation, const VoiceFile& voice, const std::string& name) {
-  return Quoted(name) + " is " + DescribeVoice(voice) + "; " + Needs(operation) + " (" + Fix(operation, voice, name) + ")";
-}
-
-std::string UnreadableFormatText(int16_t operation, const VoiceFile& voice, const std::string& name) {
-  const std::string found = "it is in " + DescribeVoice(voice) + ", which this program does not read";
-  if (operation == kOpTestPattern0 || operation == kOpTestPattern1) return found;
-  return found + "; " + Needs(operation) + " (" + Fix(operation, voice, name) + ")";
+std::string RefusalText(const Intake& intake, const VoiceFile& voice, const std::string& name, Refusal why) {
+  const int16_t operation = intake.operation;
+  const std::string found = why == Refusal::kUnfit
+                                ? Quoted(name) + " is " + DescribeVoice(voice)
+                                : "it is in " + DescribeVoice(voice) + ", which this program does not read";
+  if (why == Refusal::kUnreadable && (operation == kOpTestPattern0 || operation == kOpTestPattern1)) return found;
+  return found + "; " + Needs(intake) + " (" + Fix(intake, voice, name) + ")";
 }
 
 std::string RateWarning(int16_t operation, const VoiceFile& voice, const std::string& name) {
   if (operation == kOpDecompress || operation == kOpTestPattern0 || operation == kOpTestPattern1) return {};
+  const Intake intake = IntakeOf(operation);
   const uint32_t rate = voice.SampleRate;
-  const uint32_t wanted = RateTaken(operation);
+  const uint32_t wanted = intake.rate;
   if (Near(rate, wanted)) return {};
-  std::string text = Quoted(name) + " is " + Hz(rate) + " but " + OptionOf(operation) + " takes " + Hz(wanted) +
+  std::string text = Quoted(name) + " is " + Hz(rate) + " but " + intake.option + " takes " + Hz(wanted) +
                      " samples; ";
   if (operation == kOpCompress) {
     if (Near(rate, 11025)) return text + "decimate it first with -v, or use --any-source";
@@ -169,15 +159,4 @@ std::string EscapedText(const char* text, size_t size) {
     }
   }
   return shown;
-}
-
-std::string ShellWord(const std::string& name) {
-  bool plain = !name.empty();
-  for (const char c : name) {
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr)) plain = false;
-  }
-  if (plain) return name;
-  std::string word = "'";
-  for (const char c : name) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return word + "'";
 }

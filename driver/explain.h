@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/modetables.h"
 #include "riff/rifdefs.h"
 
 // "stereo, 24-bit, 48000 Hz", "REZ data at 3 bits per sample, 7200 Hz",
@@ -12,12 +13,13 @@
 // file as a reader of this program meets them.
 std::string DescribeVoice(const VoiceFile& voice);
 
-// The sentence for a RIFF source that does not fit the operation: found,
-// needed, and what to do instead.
-std::string RefusalText(int16_t operation, const VoiceFile& voice, const std::string& name);
-// The reason given for a WAVE source the library does not read: a format
-// other than PCM and compressed data.
-std::string UnreadableFormatText(int16_t operation, const VoiceFile& voice, const std::string& name);
+// Why a RIFF source is not taken: it does not fit the operation, or its
+// format is neither PCM nor compressed data, which the library does not read.
+enum class Refusal { kUnfit, kUnreadable };
+// What people are told of a RIFF source the operation (what it takes in
+// intake) refuses: found, needed, and what to do instead. Built in one go,
+// the name asked for its forms in the path layer last.
+std::string RefusalText(const Intake& intake, const VoiceFile& voice, const std::string& name, Refusal why);
 
 // The warning for a PCM source the operation takes but at another rate
 // (more than 1% off), or empty.
@@ -31,7 +33,3 @@ std::string NotWaveWarning(int16_t operation, const std::string& name);
 // stands, a backslash doubled, every other byte as \xHH. Ends at the first
 // zero byte or after size bytes.
 std::string EscapedText(const char* text, size_t size);
-
-// A name as a shell takes it: as it stands when it holds nothing special,
-// else in single quotes.
-std::string ShellWord(const std::string& name);

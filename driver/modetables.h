@@ -98,6 +98,20 @@ constexpr const RateConversion* FindDecimation(int operation) {
   return FindConversion(ConversionKind::kDecimation, operation);
 }
 
+// What an operation takes of a PCM source, as people are told it: the
+// option that chooses it and the rate of the samples it reads (compress and
+// the operations without a PCM source: "-c" and 7200 Hz).
+struct Intake {
+  int16_t operation;
+  const char* option;
+  uint32_t rate;
+};
+
+constexpr Intake IntakeOf(int16_t operation) {
+  if (const RateConversion* c = FindDecimation(operation)) return {operation, c->option, c->sourceRate};
+  return {operation, "-c", 7200};
+}
+
 // A decimator block comes from DecomBuf and fills ComBuf exactly.
 constexpr bool ConversionsFit() {
   for (const RateConversion& c : kRateConversions) {

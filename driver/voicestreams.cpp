@@ -90,11 +90,9 @@ int VoiceSource::CloseSource() {
   return ReportError(site::kSourceVoiceClose, status, VoiceReason(status, error));
 }
 
-void VoiceSource::Refuse(const ErrorSite& closeSite) {
+uint16_t VoiceSource::Refuse(int* error) {
   open_ = false;
-  int error = 0;
-  const uint16_t status = VF_CloseVoice(&voice_, &error);
-  if (status != RIF_OK) ReportError(closeSite, status, VoiceReason(status, error));
+  return VF_CloseVoice(&voice_, error);
 }
 
 VoiceSink::~VoiceSink() {
@@ -169,58 +167,49 @@ int VoiceSink::CloseDestination() {
 
 namespace {
 
-// The RIFF source is open in source: judges it against the operation and
-// gives what it dictates.
-std::optional<SourceFacts> JudgeRIFFSource(const Settings& settings, VoiceSource& source) {
-  const int16_t op = settings.CompressionOperation;
-  const VoiceFile& voice = source.voice();
+// The lines a refusal of the operation's RIFF source is reported with.
+struct RefusalSites {
+  const ErrorSite* refused;
+  const ErrorSite* close;
+};
+
+RefusalSites RefusalSitesOf(int16_t op) {
+  if (op == kOpDecompress) return {&site::kInvalidForDecompression, &site::kInvalidForDecompressionClose};
+  if (op == kOpCompress) return {&site::kInvalidForCompression, &site::kInvalidForCompressionClose};
+  return {&site::kInvalidForDecimation, &site::kInvalidForDecimationClose};
+}
+
+// What a RIFF source that the operation takes dictates; a rate other than
+// the one the operation reads is warned of.
+SourceFacts TakeRIFFSource(int16_t op, const VoiceFile& voice, const std::string& name) {
   SourceFacts facts;
   facts.riff = true;
   facts.rate = voice.SampleRate;
   facts.length = voice.Data.Size;
-  if (!IsTestPattern(op)) {
-    if (!FitsOperation(op, voice)) {
-      const ErrorSite* refused = &site::kInvalidForCompression;
-      const ErrorSite* close = &site::kInvalidForCompressionClose;
-      if (op == kOpDecompress) {
-        refused = &site::kInvalidForDecompression;
-        close = &site::kInvalidForDecompressionClose;
-      } else if (op != kOpCompress) {
-        refused = &site::kInvalidForDecimation;
-        close = &site::kInvalidForDecimationClose;
-      }
-      ReportError(*refused, 0, RefusalText(op, voice, settings.SourceName));
-      source.Refuse(*close);
-      return std::nullopt;
-    }
-    if (op == kOpDecompress) {
-      facts.bitsPerSample = static_cast<int16_t>(voice.BitsPerSample);
-    } else if (voice.BitsPerSample == 8) {
-      facts.unsignedBytes = true;
-    }
-    const std::string rate = RateWarning(op, voice, settings.SourceName);
-    if (!rate.empty()) Warn(rate);
+  if (IsTestPattern(op)) return facts;
+  if (op == kOpDecompress) {
+    facts.bitsPerSample = static_cast<int16_t>(voice.BitsPerSample);
+  } else if (voice.BitsPerSample == 8) {
+    facts.unsignedBytes = true;
   }
+  const std::string rate = RateWarning(op, voice, name);
+  if (!rate.empty()) Warn(rate);
   return facts;
 }
 
-// The source open at handle is no voice file this program reads.
-std::optional<SourceFacts> OpenFailed(const Settings& settings, const VoiceSource& source, int handle,
-                                      uint16_t status, int systemError) {
-  // The library fills in the format fields it read before it gave up.
-  std::string reason = status == RIF_ERR_UNSUPPORTED
-                           ? UnreadableFormatText(settings.CompressionOperation, source.voice(), settings.SourceName)
-                           : VoiceReason(status, systemError);
+// Why the voice-file reader refused the source open at handle, by its
+// status and error number; chunks the file is too short for are not
+// missing ones.
+std::string OpenFailureReason(int handle, uint16_t status, int systemError) {
+  std::string reason = VoiceReason(status, systemError);
   if (status == RIF_ERR_NOTFOUND && systemError == 0) {
-    // Chunks the file is too short for are not missing ones.
     const SizeTrouble trouble = FindSizeTrouble(handle);
     if (!trouble.text.empty()) {
       reason = trouble.text;
       if (!trouble.compressed) reason += "; this program reads only whole RIFF files, but -c --any-source reads it as it is";
     }
   }
-  ReportError(site::kSourceVoiceOpen, status, reason);
-  return std::nullopt;
+  return reason;
 }
 
 void WarnIfNamedWave(const Settings& settings) {
@@ -260,11 +249,29 @@ std::optional<SourceFacts> CheckRIFFSource(const Settings& settings, VoiceSource
   }
   int openError = 0;
   const uint16_t status = source.AttachFile(handle, raw.UsesStandardInput(), settings.SourceName, &openError);
+  const int16_t op = settings.CompressionOperation;
+  const RefusalSites sites = RefusalSitesOf(op);
+  if (status == RIF_OK) {
+    raw.Release();
+    // The test pattern takes whatever it finds, as it reads nothing.
+    if (testPattern || FitsOperation(op, source.voice())) return TakeRIFFSource(op, source.voice(), settings.SourceName);
+  }
+  // Refused: the file is closed, then the refusal is put in words and
+  // reported, and a failed close after it. The library fills in the format
+  // fields it read before it gave up on a format it does not read, so that
+  // one is described as well.
+  int closeError = 0;
+  const uint16_t closed = status == RIF_OK ? source.Refuse(&closeError) : RIF_OK;
+  const bool described = status == RIF_OK || status == RIF_ERR_UNSUPPORTED;
+  const Refusal why = status == RIF_OK ? Refusal::kUnfit : Refusal::kUnreadable;
+  const std::string reason = described ? RefusalText(IntakeOf(op), source.voice(), settings.SourceName, why)
+                                       : OpenFailureReason(handle, status, openError);
   if (status != RIF_OK) {
-    OpenFailed(settings, source, handle, status, openError);
+    ReportError(site::kSourceVoiceOpen, status, reason);
     raw.CloseQuietly();
     return std::nullopt;
   }
-  raw.Release();
-  return JudgeRIFFSource(settings, source);
+  ReportError(*sites.refused, 0, reason);
+  if (closed != RIF_OK) ReportError(*sites.close, closed, VoiceReason(closed, closeError));
+  return std::nullopt;
 }

@@ -35,9 +35,9 @@ class VoiceSource final : public Source {
   int OpenSource() override { return 0; }  // the check opened it
   ReadResult ReadSource(void* buffer, size_t count) override;
   int CloseSource() override;
-  // Closes the file after the check refused it; reports a failed close with
-  // the check's line.
-  void Refuse(const ErrorSite& closeSite);
+  // Closes the file after the check refused it: the library's status, and
+  // in *error the system's error number of a failure.
+  uint16_t Refuse(int* error);
   int Handle() const override { return open_ ? voice_.Handle : -1; }
   bool UsesStandardInput() const override { return standardInput_; }
 

@@ -40,8 +40,9 @@ const FileOps& PosixFileOps();
 void SetFileOps(const FileOps* ops);
 
 // What a transfer gives: the bytes moved, and the system's error number
-// when a failure stopped it (0 when none did). Fewer bytes than asked with no
-// error mean the end of the file; a failure may follow some bytes.
+// when a failure stopped it (0 when none did); a failure may follow some
+// bytes. A buffered read (bufferedfile.h) that gives fewer bytes than asked
+// without an error has met the end of the file.
 struct IoResult {
   size_t count = 0;
   int error = 0;
@@ -60,7 +61,7 @@ struct OpenResult {
 // The calls the program makes. A failure that leaves no error number counts
 // as EIO; the calls that return a plain int return 0 or that number.
 OpenResult FileOpen(const char* path, unsigned flags);
-// One read: as many bytes as the file delivers at once.
+// One read: as many bytes as the file delivers at once, none at its end.
 IoResult FileRead(int handle, void* buffer, size_t count);
 // Writes all of count bytes unless an error stops it; a write that makes no
 // progress counts as a full device (ENOSPC).

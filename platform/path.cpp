@@ -1,5 +1,8 @@
 #include "platform/path.h"
 
+#include <cctype>
+#include <cstring>
+
 namespace platform {
 
 PathParts SplitPath(std::string_view path) {
@@ -25,6 +28,17 @@ std::string ReplaceExtension(std::string_view path, std::string_view ext) {
   parts.extension.assign(1, '.');
   parts.extension.append(ext);
   return JoinPath(parts);
+}
+
+std::string ShellWord(std::string_view path) {
+  bool plain = !path.empty();
+  for (const char c : path) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,:=@%", c) != nullptr)) plain = false;
+  }
+  if (plain) return std::string(path);
+  std::string word = "'";
+  for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
 }
 
 }  // namespace platform

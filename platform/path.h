@@ -20,5 +20,8 @@ std::string JoinPath(const PathParts& parts);
 // The path with its extension replaced by (or, lacking one, given) ext,
 // which is written without a dot.
 std::string ReplaceExtension(std::string_view path, std::string_view ext);
+// A path as a POSIX shell takes it: as it stands when it holds nothing the
+// shell treats specially, else in single quotes.
+std::string ShellWord(std::string_view path);
 
 }  // namespace platform

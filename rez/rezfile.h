@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/depths.h"
 #include "riff/pcmheader.h"
 #include "vctool/vctool.h"
 
@@ -21,7 +22,6 @@ namespace rez {
 
 inline constexpr size_t kRezHeaderBytes = VCTOOL_REZ_HEADER_SIZE;
 inline constexpr size_t kWavHeaderBytes = pcmheader::kHeaderBytes;
-inline constexpr int kCodecRate = 7200;
 
 // The header of an REZ RIFF file holding dataBytes of words; false when a
 // RIFF file cannot hold that many.

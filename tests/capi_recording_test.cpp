@@ -1,7 +1,8 @@
-// libvctool-recording against the program: the frames of a recording,
+// libvctool-recording against the programs: the frames of a recording,
 // read as a C product reads them and fed in blocks of any size, give the
 // 7200 Hz samples of the program's recording source and, encoded with
-// libvctool, the REZ RIFF file of vctool -c --any-source byte for byte.
+// libvctool, the REZ RIFF file of vctool -c --any-source and of rezenc byte
+// for byte.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -234,6 +235,10 @@ TEST_P(RecordingKinds, GiveTheProgramsSamplesAndItsRezFile) {
   size_t differ = 0;
   for (size_t i = 0; i < program.size(); ++i) differ += library[i] != program[i];
   EXPECT_EQ(differ, 0u) << "bytes of " << program.size() << " differ from vctool -c --any-source";
+
+  const RunResult rez = RunIn(*dir_, REZENC_BIN, {"--quiet", "-f", "-o", "rez.dat", k.file});
+  ASSERT_EQ(rez.status, 0) << rez.err;
+  EXPECT_TRUE(ReadFile(*dir_ / "rez.dat") == library) << "rezenc gives other bytes";
 }
 
 TEST_P(RecordingKinds, GiveTheSameSamplesWhateverTheBlocksAndTheRoom) {

@@ -50,18 +50,18 @@ TEST(Explain, RefusedSourcesSayWhatWasFoundWhatIsNeededAndWhatToDo) {
        "'x.dat' is REZ data at 3 bits per sample, mono, 7200 Hz; -c needs mono 8- or 16-bit PCM at 7200 Hz "
        "(try --any-source, or: sox x.dat -c 1 -b 16 -r 7200 x-7200.wav)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RefusalText(c.op, c.voice, c.name), c.text);
+  for (const Case& c : cases) EXPECT_EQ(RefusalText(IntakeOf(c.op), c.voice, c.name, Refusal::kUnfit), c.text);
 }
 
 TEST(Explain, FormatsTheLibraryDoesNotReadAreNamed) {
-  EXPECT_EQ(UnreadableFormatText(kOpCompress, Voice(3, 2, 32000, 32), "f.wav"),
+  EXPECT_EQ(RefusalText(IntakeOf(kOpCompress), Voice(3, 2, 32000, 32), "f.wav", Refusal::kUnreadable),
             "it is in format 3 (IEEE float), stereo, 32000 Hz, which this program does not read; -c needs mono 8- "
             "or 16-bit PCM at 7200 Hz (try --any-source, or: sox f.wav -c 1 -b 16 -r 7200 f-7200.wav)");
-  EXPECT_EQ(UnreadableFormatText(kOpDecimate11025To7200, Voice(0xFFFE, 1, 48000, 0), "x.wav"),
+  EXPECT_EQ(RefusalText(IntakeOf(kOpDecimate11025To7200), Voice(0xFFFE, 1, 48000, 0), "x.wav", Refusal::kUnreadable),
             "it is in format 0xFFFE (extensible), mono, 48000 Hz, which this program does not read; -v needs mono "
             "8- or 16-bit PCM at 11025 Hz (or: sox x.wav -c 1 -b 16 -r 11025 x-11025.wav; to compress it, try -c "
             "--any-source)");
-  EXPECT_EQ(UnreadableFormatText(kOpTestPattern0, Voice(0, 1, 8000, 16), "t.wav"),
+  EXPECT_EQ(RefusalText(IntakeOf(kOpTestPattern0), Voice(0, 1, 8000, 16), "t.wav", Refusal::kUnreadable),
             "it is in format 0, mono, 8000 Hz, which this program does not read");
 }
 
@@ -107,14 +107,6 @@ TEST(Explain, OnlyNamesLikeAWavFileGetTheNotWaveWarning) {
   EXPECT_EQ(NotWaveWarning(kOpDecompress, "x.wav"),
             "'x.wav' is named like a WAV file but holds no RIFF WAVE header, so it is read as raw REZ words");
   for (const char* name : {"x.raw", "wav", ".wav", "x.wave", "x.wa"}) EXPECT_EQ(NotWaveWarning(kOpCompress, name), "") << name;
-}
-
-TEST(Explain, ShellWordsQuoteWhatAShellWouldTakeApart) {
-  EXPECT_EQ(ShellWord("dir/a-b_c.1+2.wav"), "dir/a-b_c.1+2.wav");
-  EXPECT_EQ(ShellWord("my take.wav"), "'my take.wav'");
-  EXPECT_EQ(ShellWord("it's.wav"), "'it'\\''s.wav'");
-  EXPECT_EQ(ShellWord("$HOME"), "'$HOME'");
-  EXPECT_EQ(ShellWord(""), "''");
 }
 
 }  // namespace

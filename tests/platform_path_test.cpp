@@ -44,4 +44,12 @@ TEST(SplitPath, KeepsPartsThatJoinBack) {
   EXPECT_EQ(parts.extension, ".wav");
 }
 
+TEST(ShellWord, QuotesWhatAShellWouldTakeApart) {
+  EXPECT_EQ(platform::ShellWord("dir/a-b_c.1+2.wav"), "dir/a-b_c.1+2.wav");
+  EXPECT_EQ(platform::ShellWord("my take.wav"), "'my take.wav'");
+  EXPECT_EQ(platform::ShellWord("it's.wav"), "'it'\\''s.wav'");
+  EXPECT_EQ(platform::ShellWord("$HOME"), "'$HOME'");
+  EXPECT_EQ(platform::ShellWord(""), "''");
+}
+
 }  // namespace

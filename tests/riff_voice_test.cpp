@@ -461,14 +461,18 @@ TEST_F(Voice, CloseFailuresAreReportedYetTheFileIsClosed) {
   ASSERT_EQ(VF_OpenVoice(&v, Path("c.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abcd", 4), 4);
   files_.seeks_left = 0;
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "no seek works";
+  int error = 0;
+  EXPECT_EQ(VF_CloseVoice(&v, &error), RIF_ERR_SEEK) << "no seek works";
+  EXPECT_EQ(error, EIO);
   EXPECT_EQ(OpenFiles(), 0);
   files_.seeks_left = -1;
 
   ASSERT_EQ(VF_OpenVoice(&v, Path("d.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abc", 3), 3);
   files_.write_budget = 4;  // the data size goes in, the pad byte does not
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_SEEK) << "data pad byte";
+  error = 0;
+  EXPECT_EQ(VF_CloseVoice(&v, &error), RIF_ERR_SEEK) << "data pad byte";
+  EXPECT_EQ(error, ENOSPC);
   EXPECT_EQ(OpenFiles(), 0);
   files_.write_budget = -1;
   const Bytes d = ReadFile(Path("d.wav"));
@@ -478,7 +482,9 @@ TEST_F(Voice, CloseFailuresAreReportedYetTheFileIsClosed) {
   ASSERT_EQ(VF_OpenVoice(&v, Path("e.wav").c_str(), 0, kCreate), RIF_OK);
   ASSERT_EQ(VF_WriteVoice(&v, "abcd", 4), 4);
   files_.fail_close = true;
-  EXPECT_EQ(VF_CloseVoice(&v), RIF_ERR_WRITE);
+  error = 0;
+  EXPECT_EQ(VF_CloseVoice(&v, &error), RIF_ERR_WRITE);
+  EXPECT_EQ(error, EIO);
   files_.fail_close = false;
   // The sizes were complete before the close failed.
   EXPECT_EQ(ReadFile(Path("e.wav")), Wave(Cat({Chunk("fmt ", PcmFormat(16, 7200)), Chunk("data", Seq(4, 'a'))})));
