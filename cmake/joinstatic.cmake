@@ -10,7 +10,8 @@
 # so that no name of the library can clash with one of the program's.
 #
 #   cmake -DMANIFEST=<file> -DOUTPUT=<archive> -DWORK=<folder> -DLINKER=<ld>
-#         -DOBJCOPY=<objcopy> -DNM=<nm> -DAR=<ar> [-DUNPLACED=<file>] -P joinstatic.cmake
+#         -DOBJCOPY=<objcopy> -DNM=<nm> -DAR=<ar> [-DPUBLIC=<prefix>] [-DUNPLACED=<file>]
+#         -P joinstatic.cmake
 # Each line of the manifest is "<member> <object>|<object>|... [<root>|...]".
 # A member with roots holds only what they reach of its objects (a partial
 # link that drops every section they do not reach): so one object that holds
@@ -23,6 +24,12 @@ foreach(var MANIFEST OUTPUT WORK LINKER OBJCOPY NM AR)
     message(FATAL_ERROR "joinstatic.cmake needs -D${var}=...")
   endif()
 endforeach()
+if(NOT DEFINED PUBLIC)
+  set(PUBLIC vctool_)
+endif()
+if(NOT PUBLIC MATCHES "^vctool_([a-z0-9]+_)*$")
+  message(FATAL_ERROR "joinstatic.cmake: the public prefix '${PUBLIC}' is not vctool_ or under it")
+endif()
 
 # The names of the symbols nm lists with the given options.
 function(vc_symbols object variable)
@@ -125,7 +132,7 @@ foreach(member IN LISTS members)
 endforeach()
 foreach(member IN LISTS members)
   foreach(name IN LISTS defined_${member})
-    if(name MATCHES "^vctool_" OR name IN_LIST crossing OR name IN_LIST strong_copies)
+    if(name MATCHES "^${PUBLIC}" OR name IN_LIST crossing OR name IN_LIST strong_copies)
       continue()
     endif()
     set(referred OFF)
@@ -183,8 +190,8 @@ foreach(member IN LISTS members)
   endforeach()
   file(WRITE ${WORK}/${member}-renames.txt "${renames}")
   set(object ${WORK}/vctool-${member}.o)
-  vc_run(${OBJCOPY} --redefine-syms=${WORK}/${member}-renames.txt --wildcard --keep-global-symbol=vctool_*
-         ${WORK}/${member}-joined.o ${object})
+  vc_run(${OBJCOPY} --redefine-syms=${WORK}/${member}-renames.txt --wildcard --keep-global-symbol=${PUBLIC}*
+         --keep-global-symbol=vctool__* ${WORK}/${member}-joined.o ${object})
   list(APPEND finished ${object})
 endforeach()
 file(REMOVE ${OUTPUT})
