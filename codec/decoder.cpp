@@ -44,6 +44,26 @@ template void Decode<4, 12>(CodecState&, uint64_t, int16_t*);
 
 namespace {
 
+// The decoder's rows: its own portable decode runs, and the x86 rows' where
+// they are built.
+template <unsigned Bits>
+constexpr DepthKernels kPortableDecodeRuns = {
+    &codec_portable::Decode<Bits, kCodesPerGroup<Bits>>,
+    &codec_portable::Decode<Bits, kCodesThroughWord0<Bits>>,
+    &codec_portable::Decode<Bits, kCodesThroughWord1<Bits> - kCodesThroughWord0<Bits>>,
+    &codec_portable::Decode<Bits, kCodesPerGroup<Bits> - kCodesThroughWord1<Bits>>,
+    nullptr,
+};
+
+constinit const CodecKernels kPortableDecoderRow =
+    DecoderRow("portable", kPortableDecodeRuns<2>, kPortableDecodeRuns<3>, kPortableDecodeRuns<4>);
+
+#if VCTOOL_X86_64
+constexpr CodecRows kDecoderRows = {&kPortableDecoderRow, &kSse41DecoderRow, &kVex128DecoderRow};
+#else
+constexpr CodecRows kDecoderRows = {&kPortableDecoderRow, &kPortableDecoderRow, &kPortableDecoderRow};
+#endif
+
 constexpr uint32_t Result(unsigned samples, unsigned words) { return (samples << 16) | words; }
 
 template <unsigned Bits>
@@ -66,7 +86,7 @@ uint32_t DecodeGroupOf(CodecState& s, uint16_t w0, uint16_t w1, uint16_t w2, int
     return Result(0, 2);
   }
   const uint64_t g = uint64_t{w0} | (uint64_t{w1} << 16) | (uint64_t{w2} << 32);
-  const DepthKernels& k = KernelsOfDepth<Bits>(CodecKernelsFor(s));
+  const DepthKernels& k = KernelsOfDepth<Bits>(CodecKernelsFor(s, kDecoderRows));
   if (!enabled || (w1 != mark && w2 != mark)) {
     // No marker can cut this group: decode it in one go.
     k.group(s, g, out);

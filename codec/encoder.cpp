@@ -41,9 +41,23 @@ uint16_t EncodeOne(CodecState& s, int16_t x) {
   return code;
 }
 
+// The encoder's rows: its own portable frame kernels, and the x86 rows'
+// where they are built.
+template <unsigned Bits>
+constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>};
+
+constinit const CodecKernels kPortableEncoderRow =
+    EncoderRow("portable", kPortableFrame<2>, kPortableFrame<3>, kPortableFrame<4>);
+
+#if VCTOOL_X86_64
+constexpr CodecRows kEncoderRows = {&kPortableEncoderRow, &kSse41EncoderRow, &kVex128EncoderRow};
+#else
+constexpr CodecRows kEncoderRows = {&kPortableEncoderRow, &kPortableEncoderRow, &kPortableEncoderRow};
+#endif
+
 template <unsigned Bits>
 uint32_t EncodeGroup(CodecState& s, const int16_t* in, uint16_t* out) {
-  const uint64_t g = KernelsOfDepth<Bits>(CodecKernelsFor(s)).frame(s, in);
+  const uint64_t g = KernelsOfDepth<Bits>(CodecKernelsFor(s, kEncoderRows)).frame(s, in);
   out[0] = static_cast<uint16_t>(g);
   out[1] = static_cast<uint16_t>(g >> 16);
   out[2] = static_cast<uint16_t>(g >> 32);

@@ -75,13 +75,31 @@ constexpr const DepthKernels& KernelsOfDepth(const CodecKernels& k) {
 // The row of a level.
 const CodecKernels& CodecKernelsOf(platform::SimdLevel level);
 
+// Each entry point holds its own table of rows by level, with the kernels
+// it calls and no others, so that a program that only decodes links none of
+// the encoder's kernels: a decoder's row has no frame kernel, an encoder's
+// none of the decode runs, and neither has the lanes.
+using CodecRows = const CodecKernels* const[platform::kSimdLevels];
+
+constexpr CodecKernels DecoderRow(const char* name, const DepthKernels& bits2, const DepthKernels& bits3,
+                                  const DepthKernels& bits4) {
+  const auto runs = [](const DepthKernels& k) { return DepthKernels{k.group, k.word0, k.word1, k.word2, nullptr}; };
+  return {name, runs(bits2), runs(bits3), runs(bits4), {}};
+}
+
+constexpr CodecKernels EncoderRow(const char* name, const DepthKernels& bits2, const DepthKernels& bits3,
+                                  const DepthKernels& bits4) {
+  const auto frame = [](const DepthKernels& k) { return DepthKernels{nullptr, nullptr, nullptr, nullptr, k.frame}; };
+  return {name, frame(bits2), frame(bits3), frame(bits4), {}};
+}
+
 // The row an entry point runs on s, read once per call: the level in use, or
 // the portable row for a state the vector kernels do not take. They rely on
 // what every set-up and every sample leave behind, a step and a step limit
 // of at least STEPMIN, so that every scaled threshold is positive.
-inline const CodecKernels& CodecKernelsFor(const CodecState& s) {
-  if (s.STEPSIZE < STEPMIN || s.STEPMAX < STEPMIN) return CodecKernelsOf(platform::SimdLevel::kPortable);
-  return CodecKernelsOf(platform::SimdLevelInUse());
+inline const CodecKernels& CodecKernelsFor(const CodecState& s, const CodecRows& rows) {
+  if (s.STEPSIZE < STEPMIN || s.STEPMAX < STEPMIN) return *rows[static_cast<int>(platform::SimdLevel::kPortable)];
+  return *rows[static_cast<int>(platform::SimdLevelInUse())];
 }
 
 // The rows. Only the row of a level the processor runs may be called.
@@ -89,6 +107,9 @@ extern const CodecKernels kPortableCodecKernels;
 #if VCTOOL_X86_64
 extern const CodecKernels kSse41CodecKernels;
 extern const CodecKernels kVex128CodecKernels;
+// The same kernels in the decoder's rows and in the encoder's.
+extern const CodecKernels kSse41DecoderRow, kVex128DecoderRow;
+extern const CodecKernels kSse41EncoderRow, kVex128EncoderRow;
 #endif
 
 // The portable kernels, defined next to the per-sample routines they run.

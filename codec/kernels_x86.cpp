@@ -161,5 +161,18 @@ constinit const CodecKernels kSse41CodecKernels = {"SSE4.1, 128-bit", codec_x86:
 constinit const CodecKernels kVex128CodecKernels = {"AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kDepth<2>,
                                                     codec_x86::vex128::kDepth<3>, codec_x86::vex128::kDepth<4>,
                                                     codec_x86::vex128::kLanes};
+// The decoder's rows and the encoder's (codec/decoder.cpp, codec/encoder.cpp).
+constinit const CodecKernels kSse41DecoderRow =
+    DecoderRow("SSE4.1, 128-bit", codec_x86::sse41::kDepth<2>, codec_x86::sse41::kDepth<3>,
+               codec_x86::sse41::kDepth<4>);
+constinit const CodecKernels kVex128DecoderRow =
+    DecoderRow("AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kDepth<2>, codec_x86::vex128::kDepth<3>,
+               codec_x86::vex128::kDepth<4>);
+constinit const CodecKernels kSse41EncoderRow =
+    EncoderRow("SSE4.1, 128-bit", codec_x86::sse41::kDepth<2>, codec_x86::sse41::kDepth<3>,
+               codec_x86::sse41::kDepth<4>);
+constinit const CodecKernels kVex128EncoderRow =
+    EncoderRow("AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kDepth<2>, codec_x86::vex128::kDepth<3>,
+               codec_x86::vex128::kDepth<4>);
 
 #endif

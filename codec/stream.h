@@ -14,6 +14,16 @@
 #include "codec/depths.h"
 #include "codec/state.h"
 
+// The outputs that count more inputs give when pending wait already and
+// every whole `in` of them gives `out`; SIZE_MAX when more than a size_t
+// holds. In two parts, so that no count overflows the sum. The encoder's
+// stream and the decoder's share it (codec/encoderstream.cpp,
+// codec/decoderstream.cpp).
+inline size_t WholeGroupsRoom(size_t pending, size_t count, size_t in, size_t out) {
+  const size_t groups = count / in + (pending + count % in) / in;
+  return groups > SIZE_MAX / out ? SIZE_MAX : groups * out;
+}
+
 struct EncoderStream {
   CodecState state;
   unsigned bits;

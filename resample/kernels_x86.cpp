@@ -44,6 +44,8 @@ namespace resample_detail {
 //   before it needs them;
 // - PolyphaseTail: the first rest < kGroup outputs of a group, computing no
 //   more of the others than it must;
+// - PolyphaseGroupOf<N>: N <= 2 kGroup outputs with operands the caller
+//   knows at compile time, the groups of a whole cycle of a ratio;
 // - SymmetricGroup: a group of the symmetric 32-tap filter whose taps m and
 //   31 - m share coefs[m];
 // - Polyphase and Symmetric, the routines on these kernels.
@@ -172,30 +174,19 @@ struct Width {
   static void StoreGroup(int16_t* out, __m128i r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r); }
 
   // Totals of eight lane sets in one vector, then floor division by 2^Shift
-  // (an arithmetic shift) and the clamp (saturating pack). The lanes are
-  // folded in three steps, each one blend of the two operands per half, one
-  // shuffle and one add, so that most of the work runs on any vector pipe:
-  // pairs of lanes, then pairs of 64-bit slots, then the 128-bit halves.
+  // (an arithmetic shift) and the clamp (saturating pack). After two
+  // horizontal adds each 128-bit half holds one partial total per output:
+  // outputs 0-3 from the first four vectors, 4-7 from the rest. (Folding the
+  // lanes with blends, one shuffle and one add per step instead measured no
+  // faster on the development machine, and slower in the short build.)
   template <int Shift>
   static __m128i NarrowGroup(const Reg (&a)[8]) {
-    const __m256i r = Fold64(Fold32(a[0], a[1]), Fold32(a[2], a[3]));
-    const __m256i q = Fold64(Fold32(a[4], a[5]), Fold32(a[6], a[7]));
-    __m256i s = _mm256_add_epi32(_mm256_blend_epi32(r, q, 0xF0), _mm256_permute2x128_si256(r, q, 0x21));
+    const __m256i h0123 = _mm256_hadd_epi32(_mm256_hadd_epi32(a[0], a[1]), _mm256_hadd_epi32(a[2], a[3]));
+    const __m256i h4567 = _mm256_hadd_epi32(_mm256_hadd_epi32(a[4], a[5]), _mm256_hadd_epi32(a[6], a[7]));
+    __m256i s = _mm256_add_epi32(_mm256_permute2x128_si256(h0123, h4567, 0x20),
+                                 _mm256_permute2x128_si256(h0123, h4567, 0x31));
     s = _mm256_srai_epi32(s, Shift);
     return _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
-  }
-
-  // Lane 2i: a[2i] + a[2i + 1]; lane 2i + 1: b[2i] + b[2i + 1].
-  static __m256i Fold32(__m256i a, __m256i b) {
-    const __m256i swapped = _mm256_shuffle_epi32(_mm256_blend_epi32(a, b, 0x55), _MM_SHUFFLE(2, 3, 0, 1));
-    return _mm256_add_epi32(_mm256_blend_epi32(a, b, 0xAA), swapped);
-  }
-
-  // Of two folded pairs (a, b) and (c, d): per 128-bit half the sums of
-  // its two slots, in the order a, b, c, d.
-  static __m256i Fold64(__m256i ab, __m256i cd) {
-    const __m256i swapped = _mm256_shuffle_epi32(_mm256_blend_epi32(ab, cd, 0x33), _MM_SHUFFLE(1, 0, 3, 2));
-    return _mm256_add_epi32(_mm256_blend_epi32(ab, cd, 0xCC), swapped);
   }
 
   // The symmetric 32-tap filter for eight outputs: the pair of samples that
