@@ -55,7 +55,7 @@ for build in portable default; do
   cmake --build "$dir" --target vctool_static -j"${JOBS:-4}" >"$work/$build-build.log"
   for link in plain gc-sections; do
     flags=(-static -O2)
-    [ "$link" = gc-sections ] && flags+=(-Wl,--gc-sections)
+    [ "$link" = gc-sections ] && flags+=("-Wl,--gc-sections")
     "$cc" "${flags[@]}" -std=c99 "$work/empty.c" -o "$work/empty-$build-$link"
     "$cc" "${flags[@]}" -std=c99 -I"$root/include" "$work/decode.c" "$dir/libvctool.a" -lm \
       -o "$work/decode-$build-$link"

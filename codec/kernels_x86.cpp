@@ -64,6 +64,7 @@ struct alignas(16) Constants {
   int16_t stepFloor[8];    // STEPMIN
   int16_t secondFloor[8];  // STEPMIN in lane 1, no limit elsewhere
   int16_t allOnes[8];      // -1
+  int16_t oddFloor[8];     // STEPMIN in the odd lanes, no limit in the even ones
   int16_t firstFull[8];    // 32767 in lane 0, no limit above
   int16_t minusEmphasis[8];  // -kEmphasis against the low word of each 32-bit lane, 0 against the high
   int32_t lanesBelow[4][4];  // c - 1 in lane c of the four vectors of tests
@@ -77,6 +78,7 @@ struct alignas(16) Constants {
 struct alignas(16) StepLimits {
   int16_t all[8];
   int16_t second[8];
+  int16_t odd[8];  // STEPMAX in the odd lanes, no limit in the even ones
 };
 
 constexpr Constants MakeConstants() {
@@ -101,6 +103,7 @@ constexpr Constants MakeConstants() {
     k.stepFloor[i] = STEPMIN;
     k.secondFloor[i] = i == 1 ? STEPMIN : int16_t{-32768};
     k.allOnes[i] = -1;
+    k.oddFloor[i] = i % 2 == 1 ? STEPMIN : int16_t{-32768};
   }
   for (unsigned i = 0; i < 8; ++i) {
     k.firstFull[i] = i == 0 ? int16_t{32767} : int16_t{-32768};

@@ -59,7 +59,7 @@ C
 members=$(grep -oE 'libvctool\.a\(vctool-[a-z0-9-]+\.o\)' "$scratch/map" | sed 's/.*(vctool-\(.*\)\.o)/\1/' | LC_ALL=C sort -u)
 grep -qx decoder <<<"$members" || { echo "the decoder's member is not in the program: $members"; exit 1; }
 foreign=$(grep -vxE 'common|codec|decoder|decoder-x86' <<<"$members" || true)
-[ -z "$foreign" ] || { echo "a program that only decodes takes members it does not call:" $foreign; exit 1; }
+[ -z "$foreign" ] || { echo "a program that only decodes takes members it does not call:" "${foreign//$'\n'/ }"; exit 1; }
 # Nor, by name, any of their code.
 code=$("$nm" "$scratch/decode" | grep -E 'vctool_(encoder|converter|rez)_|EncodeStream|EncodeFrame|EncodeOne|codec_portable6Encode|ConvertStream|ConverterKernels|PolyphaseBlock|SymmetricBlock|rezheader' || true)
 [ -z "$code" ] || { echo "a program that only decodes holds code it does not call:"; echo "$code"; exit 1; }
@@ -72,4 +72,4 @@ code=$("$nm" "$scratch/decode" | grep -E 'vctool_(encoder|converter|rez)_|Encode
 "${run[@]}" "$scratch/decode-whole" >"$scratch/out-whole"
 cmp -s "$scratch/out" "$scratch/out-whole" \
   || { echo "decoded: $(cat "$scratch/out"), on the whole library: $(cat "$scratch/out-whole")"; exit 1; }
-echo "a program that only decodes takes" $members "of libvctool.a and decodes: $(cat "$scratch/out"): ok"
+echo "a program that only decodes takes ${members//$'\n'/ } of libvctool.a and decodes: $(cat "$scratch/out"): ok"

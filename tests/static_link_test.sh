@@ -38,8 +38,9 @@ runtime=$("$nm" -u "$archive" | awk 'NF == 2 {print $2}' | grep -E '^(_Z|__cxa_|
 {
   echo '#include <vctool/vctool.h>'
   echo 'int gCodec = 1, STEPTAB3 = 2, LEVELTAB2 = 3, PZPRED = 4, DecodeGroup = 5;'
+  ours=" gCodec STEPTAB3 LEVELTAB2 PZPRED DecodeGroup "
   for name in $(grep -E '^[A-Za-z_][A-Za-z0-9_]*$' <<<"$internal" || true); do
-    case " gCodec STEPTAB3 LEVELTAB2 PZPRED DecodeGroup " in *" $name "*) continue ;; esac
+    case $ours in *" $name "*) continue ;; esac
     echo "int $name = 1;"
   done
   cat <<'C'
