@@ -51,18 +51,15 @@ uint16_t VoiceSource::AttachFile(int handle, bool standardInput, std::string nam
 }
 
 ReadResult VoiceSource::ReadSource(void* buffer, size_t count) {
-  // The library reads at most 65535 bytes a call; the operations' blocks
-  // are far smaller.
-  const uint16_t wanted = count < 0xFFFF ? static_cast<uint16_t>(count) : 0xFFFF;
   int error = 0;
-  const uint16_t n = VF_ReadVoice(&voice_, buffer, wanted, &error);
+  const size_t n = VF_ReadVoice(&voice_, buffer, count, &error);
   // The library answers a failed read like the end of the data; the error
   // number tells the two apart.
-  if (n == 0 && wanted != 0 && error != 0) {
+  if (n == 0 && count != 0 && error != 0) {
     if (!InterruptedByStop(error)) ReportError(site::kSourceVoiceRead, error);
     return {0, true};
   }
-  if (n == 0 && wanted != 0) WarnIfCutShort();
+  if (n == 0 && count != 0) WarnIfCutShort();
   return {n, false};
 }
 
@@ -137,16 +134,9 @@ int VoiceSink::WriteFailed(int error) {
 }
 
 int VoiceSink::WriteDestination(const void* buffer, size_t count) {
-  // The library writes at most 65535 bytes a call.
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  while (count > 0) {
-    const uint16_t piece = count < 0xFFFF ? static_cast<uint16_t>(count) : 0xFFFF;
-    int error = 0;
-    if (VF_WriteVoice(&voice_, bytes, piece, &error) < piece) return WriteFailed(error);
-    bytes += piece;
-    count -= piece;
-  }
-  return 0;
+  if (count == 0) return 0;
+  int error = 0;
+  return VF_WriteVoice(&voice_, buffer, count, &error) < count ? WriteFailed(error) : 0;
 }
 
 int VoiceSink::FlushDestination() {

@@ -129,7 +129,7 @@ void ReadAsFile(const uint8_t* data, size_t size, const testing_support::FaultyF
   int64_t got = 0;
   for (size_t i = 0;; ++i) {
     const uint16_t count = kCounts[i % (sizeof kCounts / sizeof kCounts[0])];
-    const uint16_t n = VF_ReadVoice(&voice, gBuffer, count);
+    const int64_t n = static_cast<int64_t>(VF_ReadVoice(&voice, gBuffer, count));
     if (n == 0) break;
     if (n > count) __builtin_trap();
     // Every byte must be the file's own, from inside the data chunk.

@@ -56,25 +56,25 @@ uint16_t mmioClose(int handle, uint16_t flags, int* error) {
   return closed == 0 ? RIF_OK : RIF_ERR_WRITE;
 }
 
-int32_t mmioRead(int handle, void* buffer, uint16_t count, int* error) {
+int64_t mmioRead(int handle, void* buffer, size_t count, int* error) {
   Tell(error, 0);
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   // A read may deliver less than asked without being at the end (a signal, a
   // pipe, a failure after some bytes, which the next read meets again); only
   // nothing at all stops the transfer early.
   auto* p = static_cast<unsigned char*>(buffer);
-  int32_t done = 0;
+  size_t done = 0;
   while (done < count) {
-    const platform::IoResult r = platform::BufferedRead(handle, p + done, static_cast<size_t>(count - done));
+    const platform::IoResult r = platform::BufferedRead(handle, p + done, count - done);
     Tell(error, r.error);
-    if (r.count == 0 && r.error != 0) return done > 0 ? done : -1;
+    if (r.count == 0 && r.error != 0) return done > 0 ? static_cast<int64_t>(done) : -1;
     if (r.count == 0) break;
-    done += static_cast<int32_t>(r.count);
+    done += r.count;
   }
-  return done;
+  return static_cast<int64_t>(done);
 }
 
-int32_t mmioWrite(int handle, const void* buffer, uint16_t count, int* error) {
+int64_t mmioWrite(int handle, const void* buffer, size_t count, int* error) {
   Tell(error, 0);
   if (handle == 0 || (buffer == nullptr && count != 0)) return -1;
   if (count == 0) return 0;
@@ -82,7 +82,7 @@ int32_t mmioWrite(int handle, const void* buffer, uint16_t count, int* error) {
   Tell(error, r.error);
   // Bytes that went out before a failure count as written.
   if (r.count == 0 && r.error != 0) return -1;
-  return static_cast<int32_t>(r.count);
+  return static_cast<int64_t>(r.count);
 }
 
 int64_t mmioSeek(int handle, int64_t offset, int whence, int* error) {

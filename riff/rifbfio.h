@@ -4,6 +4,7 @@
 // handle is always greater than 0, and 0 means no file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "riff/rifdefs.h"
@@ -22,8 +23,8 @@ uint16_t mmioClose(int handle, uint16_t flags, int* error = nullptr);
 // Bytes transferred (0 at end of file), or -1 on failure. A write is taken
 // into the buffer; a failure to write it out shows at a later write, a seek
 // that leaves the buffer, the flush or the close.
-int32_t mmioRead(int handle, void* buffer, uint16_t count, int* error = nullptr);
-int32_t mmioWrite(int handle, const void* buffer, uint16_t count, int* error = nullptr);
+int64_t mmioRead(int handle, void* buffer, size_t count, int* error = nullptr);
+int64_t mmioWrite(int handle, const void* buffer, size_t count, int* error = nullptr);
 // Seeks (whence as lseek); new 64-bit position or -1.
 int64_t mmioSeek(int handle, int64_t offset, int whence, int* error = nullptr);
 // Writes out what the handle's buffer holds: RIF_OK, RIF_ERR_WRITE when that

@@ -40,7 +40,7 @@ uint16_t CreateHeader(VoiceFile* voice, int* error) {
   unsigned char payload[rif::kCompressedFormatBytes];
   const size_t length = rif::PutFormatFields(fields, payload);
   if (length == 0) return RIF_ERR_UNSUPPORTED;
-  if (mmioWrite(h, payload, static_cast<uint16_t>(length), error) != static_cast<int32_t>(length)) {
+  if (mmioWrite(h, payload, length, error) != static_cast<int64_t>(length)) {
     return RIF_ERR_FMTWRITE;
   }
 
@@ -62,7 +62,7 @@ uint16_t ReadHeader(VoiceFile* voice, int* error) {
   if (uint16_t s = mmioDescend(h, &voice->Format, &voice->Riff, RIF_FIND_CHUNK, error); s != RIF_OK) return s;
 
   unsigned char payload[rif::kCompressedFormatBytes];
-  if (mmioRead(h, payload, rif::kCommonFormatBytes, error) != static_cast<int32_t>(rif::kCommonFormatBytes)) {
+  if (mmioRead(h, payload, rif::kCommonFormatBytes, error) != static_cast<int64_t>(rif::kCommonFormatBytes)) {
     return RIF_ERR_FMTREAD;
   }
   rif::FormatFields fields;
@@ -79,8 +79,7 @@ uint16_t ReadHeader(VoiceFile* voice, int* error) {
   // a shorter chunk come from the bytes behind it, and the operation judges
   // them. The ascent below still moves on by the declared size.
   const size_t rest = length - rif::kCommonFormatBytes;
-  if (mmioRead(h, payload + rif::kCommonFormatBytes, static_cast<uint16_t>(rest), error) !=
-      static_cast<int32_t>(rest)) {
+  if (mmioRead(h, payload + rif::kCommonFormatBytes, rest, error) != static_cast<int64_t>(rest)) {
     return RIF_ERR_FMTREAD;
   }
   rif::GetCategoryFormatFields(payload, &fields);
@@ -124,11 +123,11 @@ uint16_t VF_AttachVoice(VoiceFile* voice, int h, uint16_t flags, int* error) {
   return (flags & RIF_OPEN_CREATE) ? CreateHeader(voice, error) : ReadHeader(voice, error);
 }
 
-uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count, int* error) {
+size_t VF_ReadVoice(VoiceFile* voice, void* buffer, size_t count, int* error) {
   int spare;
   error = Place(error, spare);
   if (voice == nullptr || voice->Handle == 0) return 0;
-  uint16_t wanted = count;
+  size_t wanted = count;
   if (ReadsDataChunk(voice)) {
     // The record and the file position are all there is to go by: what lies
     // behind the data chunk is never handed out as data.
@@ -136,14 +135,14 @@ uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count, int* error
     if (pos < 0) return 0;
     const int64_t end = static_cast<int64_t>(voice->Data.OffsetToData) + voice->Data.Size;
     const int64_t left = end > pos ? end - pos : 0;
-    if (left < wanted) wanted = static_cast<uint16_t>(left);
+    if (static_cast<uint64_t>(left) < wanted) wanted = static_cast<size_t>(left);
     if (wanted == 0) return 0;
   }
-  const int32_t n = mmioRead(voice->Handle, buffer, wanted, error);
-  return n < 0 ? 0 : static_cast<uint16_t>(n);
+  const int64_t n = mmioRead(voice->Handle, buffer, wanted, error);
+  return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
-uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count, int* error) {
+size_t VF_WriteVoice(VoiceFile* voice, const void* buffer, size_t count, int* error) {
   int spare;
   error = Place(error, spare);
   if (voice == nullptr || voice->Handle == 0) return 0;
@@ -151,15 +150,16 @@ uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count, int
     // The close writes the RIFF size as the length behind its type field
     // including the data's pad byte; a write that would make it overflow the
     // 32-bit field is refused whole, so the file stays consistent.
+    if (count > static_cast<uint64_t>(rif::kMaxField)) return 0;
     const int64_t pos = mmioSeek(voice->Handle, 0, SEEK_CUR, error);
     if (pos < 0) return 0;
-    const int64_t end = pos + count;
+    const int64_t end = pos + static_cast<int64_t>(count);
     const int64_t dataBytes = end - static_cast<int64_t>(voice->Data.OffsetToData);
     const int64_t pad = dataBytes > 0 ? (dataBytes & 1) : 0;
     if (end + pad - static_cast<int64_t>(voice->Riff.OffsetToData) > rif::kMaxField) return 0;
   }
-  const int32_t n = mmioWrite(voice->Handle, buffer, count, error);
-  return n < 0 ? 0 : static_cast<uint16_t>(n);
+  const int64_t n = mmioWrite(voice->Handle, buffer, count, error);
+  return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
 // Every step is tried even when one before it failed: a file left open

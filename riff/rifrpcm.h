@@ -1,6 +1,7 @@
 // Voice files: RIFF WAVE files holding PCM samples or compressed words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "riff/rifdefs.h"
@@ -18,6 +19,6 @@ uint16_t VF_OpenVoice(VoiceFile* voice, const char* name, uint16_t reserved, uin
 // seek (a pipe) is read from the handle's buffer, as long as its header lies
 // within it.
 uint16_t VF_AttachVoice(VoiceFile* voice, int handle, uint16_t flags, int* error = nullptr);
-uint16_t VF_ReadVoice(VoiceFile* voice, void* buffer, uint16_t count, int* error = nullptr);
-uint16_t VF_WriteVoice(VoiceFile* voice, const void* buffer, uint16_t count, int* error = nullptr);
+size_t VF_ReadVoice(VoiceFile* voice, void* buffer, size_t count, int* error = nullptr);
+size_t VF_WriteVoice(VoiceFile* voice, const void* buffer, size_t count, int* error = nullptr);
 uint16_t VF_CloseVoice(VoiceFile* voice, int* error = nullptr);

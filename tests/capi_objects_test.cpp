@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/capi_fixture.h"
@@ -22,6 +24,28 @@ std::vector<int16_t> Noise(size_t n, uint32_t seed) {
   std::vector<int16_t> x(n);
   for (int16_t& v : x) v = static_cast<int16_t>(rng() >> 18);  // a quarter of full scale
   return x;
+}
+
+// A C caller may pass any int where the API takes one of its enumerations;
+// the library, C++, must hold such a value as it is (the sanitised build
+// checks every enumeration it reads from memory) and refuse it.
+TEST(Errors, AnyIntWhereAnEnumerationGoesIsRefused) {
+  static_assert(std::is_same_v<std::underlying_type_t<vctool_status>, int>);
+  static_assert(std::is_same_v<std::underlying_type_t<vctool_filters>, int>);
+  static_assert(std::is_same_v<std::underlying_type_t<vctool_conversion>, int>);
+  for (const int value : {8, 9, 255, 256, 1 << 20, INT_MAX, -1, -8, INT_MIN}) {
+    volatile vctool_conversion conversion = static_cast<vctool_conversion>(value);
+    volatile vctool_filters filters = static_cast<vctool_filters>(value);
+    volatile vctool_status status = static_cast<vctool_status>(value);
+    vctool_converter* c = reinterpret_cast<vctool_converter*>(1);
+    EXPECT_EQ(vctool_converter_create(conversion, VCTOOL_FILTERS_LONG, &c), VCTOOL_ERROR_CONVERSION) << value;
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(vctool_converter_create(VCTOOL_7200_TO_14400, filters, &c), VCTOOL_ERROR_FILTERS) << value;
+    EXPECT_EQ(vctool_codec_version(filters), 0u) << value;
+    if (value > VCTOOL_ERROR_HANDLE || value < 0) {
+      EXPECT_STREQ(vctool_status_text(status), "unknown status") << value;
+    }
+  }
 }
 
 TEST(Errors, EachCallSaysWhatIsWrong) {

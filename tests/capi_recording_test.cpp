@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "recording/recordingsource.h"
@@ -352,6 +354,13 @@ TEST(RecordingStream, RefusesWhatItCannotTake) {
     for (size_t j = i + 1; j < texts.size(); ++j) EXPECT_NE(texts[i], texts[j]);
   }
   EXPECT_STREQ(vctool_recording_status_text(static_cast<vctool_recording_status>(99)), "unknown status");
+  // Any int is a value of the enumeration in C++ too, read from memory as
+  // the sanitised build checks.
+  static_assert(std::is_same_v<std::underlying_type_t<vctool_recording_status>, int>);
+  for (const int value : {9, 16, INT_MAX, -1, INT_MIN}) {
+    volatile vctool_recording_status status = static_cast<vctool_recording_status>(value);
+    EXPECT_STREQ(vctool_recording_status_text(status), "unknown status") << value;
+  }
   EXPECT_STREQ(vctool_recording_version(), vctool_version());
 }
 

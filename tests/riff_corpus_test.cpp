@@ -31,7 +31,7 @@ TEST(RiffCorpus, EveryKeptInputReadsSafely) {
         ++opened;
         uint8_t buf[4096];
         size_t total = 0;
-        for (uint16_t n; (n = VF_ReadVoice(&v, buf, sizeof buf)) > 0;) total += n;
+        for (size_t n; (n = VF_ReadVoice(&v, buf, sizeof buf)) > 0;) total += n;
         EXPECT_LE(total, v.Data.Size) << entry.path();
         EXPECT_LE(v.Data.OffsetToData + total, input.size()) << entry.path();
         VF_CloseVoice(&v);

@@ -24,7 +24,7 @@ Bytes ByTheLibrary(const std::string& path, uint16_t bits, uint32_t rate, const 
   std::strcpy(v.Compression, "HALVERON;ADPCM;8");  // never reaches a PCM file
   EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, RIF_OPEN_CREATE | RIF_OPEN_READWRITE), RIF_OK);
   if (!data.empty()) {
-    EXPECT_EQ(VF_WriteVoice(&v, data.data(), static_cast<uint16_t>(data.size())), data.size());
+    EXPECT_EQ(VF_WriteVoice(&v, data.data(), data.size()), data.size());
   }
   EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
   return testing_support::ReadFile(path);

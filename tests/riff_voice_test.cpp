@@ -37,11 +37,11 @@ VoiceFile NewVoice(uint16_t category, uint16_t bits, uint32_t rate, uint16_t cha
 }
 
 // Reads everything VF_ReadVoice hands out, in pieces of `piece` bytes.
-Bytes ReadAll(VoiceFile* v, uint16_t piece = 1000) {
+Bytes ReadAll(VoiceFile* v, size_t piece = 1000) {
   Bytes out;
   Bytes buf(piece);
   for (;;) {
-    const uint16_t n = VF_ReadVoice(v, buf.data(), piece);
+    const size_t n = VF_ReadVoice(v, buf.data(), piece);
     if (n == 0) break;
     out.insert(out.end(), buf.begin(), buf.begin() + n);
   }
@@ -57,7 +57,7 @@ class Voice : public RiffTest {
     const std::string path = Path("made.wav");
     EXPECT_EQ(VF_OpenVoice(&v, path.c_str(), 0, kCreate), RIF_OK);
     if (!data.empty()) {
-      EXPECT_EQ(VF_WriteVoice(&v, data.data(), static_cast<uint16_t>(data.size())), data.size());
+      EXPECT_EQ(VF_WriteVoice(&v, data.data(), data.size()), data.size());
     }
     EXPECT_EQ(VF_CloseVoice(&v), RIF_OK);
     made_ = v;
@@ -387,6 +387,29 @@ TEST_F(Voice, RoundTripKeepsEveryField) {
   EXPECT_EQ(r.Riff.Size, 80u + 64);
   EXPECT_EQ(mmioSeek(r.Handle, 0, SEEK_CUR), 88) << "positioned at the first data byte";
   EXPECT_EQ(ReadAll(&r), data);
+  EXPECT_EQ(VF_CloseVoice(&r), RIF_OK);
+}
+
+// Counts are not limited to 16 bits: one call moves far more than 65535
+// bytes, whole and in order, and a read still stops at the end of the data.
+TEST_F(Voice, OneCallMovesMoreThan65535BytesWhole) {
+  constexpr size_t kBytes = 3 * 65536 + 7;
+  Bytes data(kBytes);
+  for (size_t i = 0; i < kBytes; ++i) data[i] = static_cast<uint8_t>(i ^ (i >> 8) ^ (i >> 16));
+  VoiceFile w = NewVoice(RIF_CATEGORY_PCM, 16, 7200);
+  const std::string path = Path("big.wav");
+  ASSERT_EQ(VF_OpenVoice(&w, path.c_str(), 0, kCreate), RIF_OK);
+  ASSERT_EQ(VF_WriteVoice(&w, data.data(), kBytes), kBytes);
+  ASSERT_EQ(VF_CloseVoice(&w), RIF_OK);
+
+  VoiceFile r{};
+  ASSERT_EQ(VF_OpenVoice(&r, path.c_str(), 0, RIF_OPEN_READ), RIF_OK);
+  EXPECT_EQ(r.Data.Size, kBytes);
+  Bytes back(kBytes + 1000);
+  ASSERT_EQ(VF_ReadVoice(&r, back.data(), back.size()), kBytes);
+  back.resize(kBytes);
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(VF_ReadVoice(&r, back.data(), back.size()), 0u);
   EXPECT_EQ(VF_CloseVoice(&r), RIF_OK);
 }
 

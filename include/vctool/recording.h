@@ -40,6 +40,15 @@
 #define VCTOOL_RECORDING_API
 #endif
 
+/* From C++11 on the status enumeration has the type int, as in C, so that
+ * every int is one of its values on both sides (an enumeration without a
+ * fixed type holds only the values its enumerators span in C++). */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+#define VCTOOL_RECORDING_INT_ENUM : int
+#else
+#define VCTOOL_RECORDING_INT_ENUM
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -50,7 +59,7 @@ extern "C" {
 #define VCTOOL_RECORDING_HIGHEST_RATE 1000000L
 #define VCTOOL_RECORDING_MOST_CHANNELS 1024
 
-typedef enum vctool_recording_status {
+typedef enum vctool_recording_status VCTOOL_RECORDING_INT_ENUM {
   VCTOOL_RECORDING_OK = 0,
   VCTOOL_RECORDING_ERROR_NULL = 1,      /* a handle or a pointer the call needs is null */
   VCTOOL_RECORDING_ERROR_RATE = 2,      /* a rate outside 1000 .. 1000000 Hz */

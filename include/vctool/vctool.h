@@ -45,6 +45,18 @@
 #define VCTOOL_API
 #endif
 
+/* In C++ an enumeration without a fixed type holds only the values its
+ * enumerators span, so a value a C caller passes that is none of them (which
+ * the library refuses) would be out of range there. From C++11 on, the
+ * enumerations below are given the type int, which C gives them too, so that
+ * every int is a value of theirs on both sides; size and calling convention
+ * stay the same. */
+#if defined(__cplusplus) && (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+#define VCTOOL_INT_ENUM : int
+#else
+#define VCTOOL_INT_ENUM
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -58,7 +70,7 @@ extern "C" {
 #define VCTOOL_VERSION_PATCH 0
 #define VCTOOL_VERSION_NUMBER (VCTOOL_VERSION_MAJOR * 10000L + VCTOOL_VERSION_MINOR * 100L + VCTOOL_VERSION_PATCH)
 
-typedef enum vctool_status {
+typedef enum vctool_status VCTOOL_INT_ENUM {
   VCTOOL_OK = 0,
   VCTOOL_ERROR_NULL = 1,       /* a handle or a pointer the call needs is null */
   VCTOOL_ERROR_BITS = 2,       /* bits per sample other than 2, 3 or 4 */
@@ -83,7 +95,7 @@ VCTOOL_API long vctool_version_number(void);
 /* The two filter variants of the converters: 32 taps per output in the
  * interpolators and in the 11025 Hz decimator (long, the program vctool), or
  * 16 (short, the program vctool-short). */
-typedef enum vctool_filters { VCTOOL_FILTERS_LONG = 0, VCTOOL_FILTERS_SHORT = 1 } vctool_filters;
+typedef enum vctool_filters VCTOOL_INT_ENUM { VCTOOL_FILTERS_LONG = 0, VCTOOL_FILTERS_SHORT = 1 } vctool_filters;
 
 /* The codec's version word that goes with a filter variant: 0x151 (long) or
  * 0x150 (short), printed by the program as 1.51 or 1.50. 0 for a value that
@@ -202,7 +214,7 @@ VCTOOL_API vctool_status vctool_decoder_output_room(const vctool_decoder *decode
 
 /* ---- Converters: interpolators and decimators ------------------------------ */
 
-typedef enum vctool_conversion {
+typedef enum vctool_conversion VCTOOL_INT_ENUM {
   VCTOOL_7200_TO_14400 = 0,  /* x2 */
   VCTOOL_7200_TO_21600 = 1,  /* x3; the program announces this rate as 21100 Hz */
   VCTOOL_7200_TO_11025 = 2,  /* x49/32 */
