@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: a release build (warnings
 # as errors, the benchmarks compiled but not run, the Python module), a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer, the library
-# and its threads test under ThreadSanitizer, and a short fuzzing run of each
+# build under AddressSanitizer and UndefinedBehaviorSanitizer, the threads
+# tests of the library, the recording layer and rezenc/rezdec's job pool
+# under ThreadSanitizer, and a short fuzzing run of each
 # fuzz target; the library and its layers built for arm64 and armhf, their
 # tests run under qemu-user; then the Debian packages of the release build. Installs first
 # what the machine lacks.
@@ -29,7 +30,7 @@ cmake --build "$root/build-asan" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs"
 
-echo "=== Thread sanitizer: many library objects on many threads"
+echo "=== Thread sanitizer: many library objects on many threads, the front ends on many jobs"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVCTOOL_SANITIZE_THREAD=ON -DVCTOOL_WERROR=ON
 cmake --build "$root/build-tsan" -j"$jobs"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$root/build-tsan" --output-on-failure -j"$jobs"
