@@ -165,6 +165,27 @@ template <class K, int U, int D, int T, int Shift>
     phase = reach - D * outputs;
 
     int done = 0;
+    // The next G outputs of the cycle under way, and its last rest outputs
+    // (fewer than G), from the current place in the cycle.
+    const auto CycleGroup = [&] {
+      const auto* const group = cycle.output + next;
+      K::template PolyphaseGroup<T, Shift>(
+          [&](int t, const int16_t*& x, const int16_t*& taps) {
+            x = top + (first + group[t].line);
+            taps = rows + group[t].taps;
+          },
+          out + done);
+    };
+    const auto CycleTail = [&](int rest) {
+      const auto* const group = cycle.output + next;
+      K::template PolyphaseTail<T, Shift>(
+          [&](int t, const int16_t*& x, const int16_t*& taps) {
+            const int j = t < rest ? t : rest - 1;
+            x = top + (first + group[j].line);
+            taps = rows + group[j].taps;
+          },
+          rest, out + done);
+    };
     if constexpr (D == 1) {
       // Every input completes U outputs, phases 0 .. U - 1, and a pass
       // starts a cycle (first is -1, next 0). A unit of inputs fills whole
@@ -193,25 +214,12 @@ template <class K, int U, int D, int T, int Shift>
       constexpr int kPast = N % G == 0 ? 0 : G - N % G;  // words a cycle's last store writes past it
       if (done + (next == 0 ? 0 : U - next) + U <= outputs) {
         for (; next != 0 && next + G <= U; done += G) {
-          const auto* const group = cycle.output + next;
-          K::template PolyphaseGroup<T, Shift>(
-              [&](int t, const int16_t*& x, const int16_t*& taps) {
-                x = top + (first + group[t].line);
-                taps = rows + group[t].taps;
-              },
-              out + done);
+          CycleGroup();
           advance(G);
         }
         if (next != 0) {
           const int rest = U - next;
-          const auto* const group = cycle.output + next;
-          K::template PolyphaseTail<T, Shift>(
-              [&](int t, const int16_t*& x, const int16_t*& taps) {
-                const int j = t < rest ? t : rest - 1;
-                x = top + (first + group[j].line);
-                taps = rows + group[j].taps;
-              },
-              rest, out + done);
+          CycleTail(rest);
           done += rest;
           advance(rest);
         }
@@ -223,27 +231,14 @@ template <class K, int U, int D, int T, int Shift>
       }
     }
     for (; done + G <= outputs; done += G) {
-      const auto* const group = cycle.output + next;
-      K::template PolyphaseGroup<T, Shift>(
-          [&](int t, const int16_t*& x, const int16_t*& taps) {
-            x = top + (first + group[t].line);
-            taps = rows + group[t].taps;
-          },
-          out + done);
+      CycleGroup();
       advance(G);
     }
     if (done < outputs) {
       // A short last group repeats its last output where the kernel needs
       // more operands than there are outputs.
       const int rest = outputs - done;
-      const auto* const group = cycle.output + next;
-      K::template PolyphaseTail<T, Shift>(
-          [&](int t, const int16_t*& x, const int16_t*& taps) {
-            const int j = t < rest ? t : rest - 1;
-            x = top + (first + group[j].line);
-            taps = rows + group[j].taps;
-          },
-          rest, out + done);
+      CycleTail(rest);
       advance(rest);
     }
     out += outputs;
