@@ -10,8 +10,10 @@
 
 #include <utility>
 
+#include <cstddef>
 #include <cstdint>
 
+#include "codec/depths.h"
 #include "codec/fixedpoint.h"
 #include "codec/modes.h"
 #include "codec/predictor.h"
