@@ -46,7 +46,7 @@ uint16_t EncodeOne(CodecState& s, int16_t x) {
 // where they are built.
 template <unsigned Bits>
 constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>,
-                                         &codec_portable::EncodeRun<Bits>};
+                                         nullptr, &codec_portable::EncodeRun<Bits>};
 
 constinit const CodecKernels kPortableEncoderRow =
     EncoderRow("portable", kPortableFrame<2>, kPortableFrame<3>, kPortableFrame<4>);
@@ -68,7 +68,7 @@ uint32_t EncodeGroup(CodecState& s, const int16_t* in, uint16_t* out) {
 
 template <unsigned Bits>
 size_t EncodeGroups(CodecState& s, const int16_t* in, size_t frames, uint16_t* out) {
-  KernelsOfDepth<Bits>(CodecKernelsFor(s, kEncoderRows)).run(s, in, frames, out);
+  KernelsOfDepth<Bits>(CodecKernelsFor(s, kEncoderRows)).frames(s, in, frames, out);
   return frames * kGroupWords;
 }
 
