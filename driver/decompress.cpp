@@ -91,9 +91,10 @@ class DecompressOperation final : public Operation {
   ConverterStream interpolator_{};   // the run's interpolator, when there is one
   uint16_t carried_ = 0;             // words a full DecomBuf left at the front of ComBuf
   uint64_t samples_ = 0;             // samples written, after interpolation
-  int16_t ComBuf[kRunWords];      // compressed words, the unconsumed ones carried at the front
-  int16_t DecomBuf[kRunOutputs];  // the block's output samples
-  int16_t WorkBuf[kRunSamples];   // the block's decoded samples waiting for the interpolator
+  // Aligned for the kernels' vector loads and stores.
+  alignas(64) int16_t ComBuf[kRunWords];      // compressed words, the unconsumed ones carried at the front
+  alignas(64) int16_t DecomBuf[kRunOutputs];  // the block's output samples
+  alignas(64) int16_t WorkBuf[kRunSamples];   // the block's decoded samples waiting for the interpolator
 };
 
 }  // namespace
