@@ -2,10 +2,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 
 // The build reads both sonames from the libraries it found.
 #if !defined(VCTOOL_SNDFILE_SONAME) || !defined(VCTOOL_SOXR_SONAME)
@@ -90,17 +93,49 @@ const AudioLibraries* LoadAudioLibraries(std::string* error) {
   return &loader.table;
 }
 
-SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
-  // libsndfile closes the duplicate: on a failed open, or at sf_close.
+namespace {
+
+// libsndfile closes the duplicate it is given: on a failed open, or at
+// sf_close. Null with *why set when no duplicate can be had.
+SNDFILE* OpenDuplicate(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
   const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (duplicate < 0) {
     *why = std::strerror(errno);
     return nullptr;
   }
-  static std::mutex opening;
-  const std::lock_guard<std::mutex> lock(opening);
-  SNDFILE* file = audio.sf_open_fd(duplicate, mode, info, SF_TRUE);
-  if (file == nullptr) *why = audio.sf_strerror(nullptr);
+  return audio.sf_open_fd(duplicate, mode, info, SF_TRUE);
+}
+
+}  // namespace
+
+SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
+  // An open takes tens of microseconds (libsndfile allocates and clears a
+  // large record and parses the header), so one open at a time held a
+  // prompt set's jobs in a queue for it. Only the reading of the process's
+  // one error needs the opens to stand still: a recording that can be read
+  // again from where it starts is opened alongside the others, and should
+  // that fail, opened once more, alone, for the reason. A pipe, which gives
+  // its bytes only once, and a file to be written are opened alone.
+  static std::shared_mutex opening;
+  struct stat st {};
+  const off_t start = mode == SFM_READ && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  if (start >= 0) {
+    const SF_INFO asked = *info;
+    {
+      const std::shared_lock<std::shared_mutex> lock(opening);
+      SNDFILE* file = OpenDuplicate(audio, fd, mode, info, why);
+      if (file != nullptr) return file;
+    }
+    if (::lseek(fd, start, SEEK_SET) != start) {
+      *why = std::strerror(errno);
+      return nullptr;
+    }
+    *info = asked;
+  }
+  const std::lock_guard<std::shared_mutex> lock(opening);
+  why->clear();
+  SNDFILE* file = OpenDuplicate(audio, fd, mode, info, why);
+  if (file == nullptr && why->empty()) *why = audio.sf_strerror(nullptr);
   return file;
 }
 
