@@ -80,7 +80,10 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
 
-  const Plan plan = PlanTasks(options.inputs, rules);
+  const unsigned threads = options.jobs != 0 ? options.jobs : OnlineProcessors();
+  PlanRules planRules = rules;
+  planRules.threads = threads;
+  const Plan plan = PlanTasks(options.inputs, planRules);
   if (!plan.error.empty()) {
     std::fprintf(stderr, "%s: %s; nothing was written\n", program.c_str(), plan.error.c_str());
     return kCannotRun;
@@ -102,7 +105,6 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   ProgressMeter meter;
   Summary summary;
   size_t filesDone = 0;
-  const unsigned threads = options.jobs != 0 ? options.jobs : OnlineProcessors();
   const std::function<bool()> stop = [] { return StopSignal() != 0; };
 
   auto work = [&](size_t i) -> FileRecord {
