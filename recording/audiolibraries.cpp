@@ -2,13 +2,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
+#include <thread>
 
 // The build reads both sonames from the libraries it found.
 #if !defined(VCTOOL_SNDFILE_SONAME) || !defined(VCTOOL_SOXR_SONAME)
@@ -79,6 +78,32 @@ bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, 
 
 }  // namespace
 
+// The one open at a time. An open holds it for tens of microseconds
+// (libsndfile allocates and clears a large record and parses the header),
+// and a prompt set's jobs open a file every millisecond or so each: behind
+// a mutex, every open that found it taken put its thread to sleep, and
+// waking it again took longer than the open itself, so that on every core
+// the jobs spent a third of their time queued for it. A waiting thread
+// keeps looking for about as long as an open takes, then yields its
+// processor between looks.
+class OpeningLock {
+ public:
+  OpeningLock() {
+    for (unsigned looks = 0; busy_.exchange(true, std::memory_order_acquire);) {
+      while (busy_.load(std::memory_order_relaxed)) {
+        if (++looks > kLooks) std::this_thread::yield();
+      }
+    }
+  }
+  ~OpeningLock() { busy_.store(false, std::memory_order_release); }
+  OpeningLock(const OpeningLock&) = delete;
+  OpeningLock& operator=(const OpeningLock&) = delete;
+
+ private:
+  static constexpr unsigned kLooks = 20000;
+  static inline std::atomic<bool> busy_{false};
+};
+
 const AudioLibraries* LoadAudioLibraries(std::string* error) {
   Loader& loader = TheLoader();
   const std::lock_guard<std::mutex> lock(loader.mutex);
@@ -93,49 +118,16 @@ const AudioLibraries* LoadAudioLibraries(std::string* error) {
   return &loader.table;
 }
 
-namespace {
-
-// libsndfile closes the duplicate it is given: on a failed open, or at
-// sf_close. Null with *why set when no duplicate can be had.
-SNDFILE* OpenDuplicate(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
+SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
+  // libsndfile closes the duplicate: on a failed open, or at sf_close.
   const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (duplicate < 0) {
     *why = std::strerror(errno);
     return nullptr;
   }
-  return audio.sf_open_fd(duplicate, mode, info, SF_TRUE);
-}
-
-}  // namespace
-
-SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* info, std::string* why) {
-  // An open takes tens of microseconds (libsndfile allocates and clears a
-  // large record and parses the header), so one open at a time held a
-  // prompt set's jobs in a queue for it. Only the reading of the process's
-  // one error needs the opens to stand still: a recording that can be read
-  // again from where it starts is opened alongside the others, and should
-  // that fail, opened once more, alone, for the reason. A pipe, which gives
-  // its bytes only once, and a file to be written are opened alone.
-  static std::shared_mutex opening;
-  struct stat st {};
-  const off_t start = mode == SFM_READ && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : -1;
-  if (start >= 0) {
-    const SF_INFO asked = *info;
-    {
-      const std::shared_lock<std::shared_mutex> lock(opening);
-      SNDFILE* file = OpenDuplicate(audio, fd, mode, info, why);
-      if (file != nullptr) return file;
-    }
-    if (::lseek(fd, start, SEEK_SET) != start) {
-      *why = std::strerror(errno);
-      return nullptr;
-    }
-    *info = asked;
-  }
-  const std::lock_guard<std::shared_mutex> lock(opening);
-  why->clear();
-  SNDFILE* file = OpenDuplicate(audio, fd, mode, info, why);
-  if (file == nullptr && why->empty()) *why = audio.sf_strerror(nullptr);
+  const OpeningLock lock;
+  SNDFILE* file = audio.sf_open_fd(duplicate, mode, info, SF_TRUE);
+  if (file == nullptr) *why = audio.sf_strerror(nullptr);
   return file;
 }
 

@@ -36,9 +36,8 @@ const AudioLibraries* LoadAudioLibraries(std::string* error);
 // process goes through here, for two faults of libsndfile's:
 // - it tells why an open failed only through one error of the whole
 //   process, which every open on any thread overwrites, a successful one
-//   too: here the opens run side by side, and the reason for a failure is
-//   read from an open that runs alone (a file that can be read again is
-//   opened once more for it);
+//   too: here the open and the reading of that error are one step under one
+//   lock;
 // - a failed open closes the descriptor even when told to leave it, so that
 //   the caller's own close would close whatever file another thread opened
 //   under that number meanwhile: libsndfile gets a duplicate of its own.
