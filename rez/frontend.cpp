@@ -107,9 +107,9 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   size_t filesDone = 0;
   const std::function<bool()> stop = [] { return StopSignal() != 0; };
 
-  auto work = [&](size_t i) -> FileRecord {
+  auto begin = [&](size_t i) -> FilePart {
     const Task& task = tasks[i];
-    if (task.disposition != Disposition::kWork) return FromDisposition(task);
+    if (task.disposition != Disposition::kWork) return [&task] { return std::optional<FileRecord>(FromDisposition(task)); };
     return job(task, meter, stop);
   };
   auto deliver = [&](size_t, FileRecord& record) {
@@ -142,7 +142,8 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
     progress.Draw(filesDone, meter, elapsed());
   };
   auto tick = [&] { progress.Draw(filesDone, meter, elapsed()); };
-  Jobs<FileRecord>::Run(tasks.size(), threads, work, deliver, tick, std::chrono::milliseconds(200), stop);
+  Jobs<FileRecord>::RunInParts(tasks.size(), threads, JobsUnderWay(threads), begin, deliver, tick,
+                               std::chrono::milliseconds(200), stop);
   progress.Clear();
 
   // A stopped run leaves no manifest either: its temporary file goes with it.

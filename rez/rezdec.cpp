@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   rules.outputExtension = options.format.empty() ? "wav" : options.format;
   return rez::RunFrontEnd("rezdec", options.common, rules,
                           [&](const rez::Task& task, rez::ProgressMeter& meter, const std::function<bool()>& stop) {
-                            return rez::DecodeFile(task, options, meter, stop);
+                            return [t = &task, &options, m = &meter, s = &stop] {
+                              return std::optional<rez::FileRecord>(rez::DecodeFile(*t, options, *m, *s));
+                            };
                           });
 }
