@@ -96,6 +96,28 @@ void Decode(benchmark::State& state) {
   bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples), cpu);
 }
 
+// The same words decoded as one run of whole groups, as the streams do when
+// no silence record can occur.
+void DecodeRun(benchmark::State& state) {
+  const BitDepth& d = DepthOf(state);
+  const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
+  std::vector<uint16_t> words(kSamples / d.frame * 3);
+  CodecState encoder{};
+  PrepareEncoder(encoder, static_cast<int16_t>(d.bits));
+  for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(encoder, d.bits, pcm.data() + i, &words[w]);
+  std::vector<int16_t> out(kSamples);
+  const bench_cycles::ThreadCpu cpu;
+  for (auto _ : state) {
+    CodecState s{};
+    PrepareDecoder(s, 0, static_cast<int16_t>(d.bits), SLDUMMY);
+    DecodeGroups(s, d.bits, words.data(), kSamples / d.frame, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
+  bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples), cpu);
+}
+
 void BM_Encode(benchmark::State& state) { Encode(state); }
 void BM_Decode(benchmark::State& state) { Decode(state); }
 
@@ -107,6 +129,11 @@ void BM_EncodeAtLevel(benchmark::State& state) {
 void BM_DecodeAtLevel(benchmark::State& state) {
   const LevelScope scope(state);
   if (!scope.skipped()) Decode(state);
+}
+
+void BM_DecodeRunAtLevel(benchmark::State& state) {
+  const LevelScope scope(state);
+  if (!scope.skipped()) DecodeRun(state);
 }
 
 void Depths(benchmark::internal::Benchmark* b) {
@@ -129,3 +156,4 @@ BENCHMARK(BM_Encode)->Apply(Depths);
 BENCHMARK(BM_Decode)->Apply(Depths);
 BENCHMARK(BM_EncodeAtLevel)->Apply(Levels);
 BENCHMARK(BM_DecodeAtLevel)->Apply(Levels);
+BENCHMARK(BM_DecodeRunAtLevel)->Apply(Levels);

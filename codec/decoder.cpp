@@ -40,6 +40,18 @@ template void Decode<3, 16>(CodecState&, uint64_t, int16_t*);
 template void Decode<4, 4>(CodecState&, uint64_t, int16_t*);
 template void Decode<4, 12>(CodecState&, uint64_t, int16_t*);
 
+template <unsigned Bits>
+void DecodeRun(CodecState& s, const uint16_t* words, size_t groups, int16_t* out) {
+  for (size_t g = 0; g < groups; ++g, words += 3, out += kCodesPerGroup<Bits>) {
+    Decode<Bits, kCodesPerGroup<Bits>>(s, uint64_t{words[0]} | (uint64_t{words[1]} << 16) | (uint64_t{words[2]} << 32),
+                                       out);
+  }
+}
+
+template void DecodeRun<2>(CodecState&, const uint16_t*, size_t, int16_t*);
+template void DecodeRun<3>(CodecState&, const uint16_t*, size_t, int16_t*);
+template void DecodeRun<4>(CodecState&, const uint16_t*, size_t, int16_t*);
+
 }  // namespace codec_portable
 
 namespace {
@@ -53,6 +65,7 @@ constexpr DepthKernels kPortableDecodeRuns = {
     &codec_portable::Decode<Bits, kCodesThroughWord1<Bits> - kCodesThroughWord0<Bits>>,
     &codec_portable::Decode<Bits, kCodesPerGroup<Bits> - kCodesThroughWord1<Bits>>,
     nullptr,
+    &codec_portable::DecodeRun<Bits>,
 };
 
 constinit const CodecKernels kPortableDecoderRow =
@@ -109,6 +122,15 @@ uint32_t DecodeGroupOf(CodecState& s, uint16_t w0, uint16_t w1, uint16_t w2, int
 }
 
 }  // namespace
+
+void DecodeGroups(CodecState& s, unsigned bitsPerSample, const uint16_t* words, size_t groups, int16_t* out) {
+  if (groups == 0) return;
+  switch (bitsPerSample) {
+    case 2: KernelsOfDepth<2>(CodecKernelsFor(s, kDecoderRows)).run(s, words, groups, out); break;
+    case 3: KernelsOfDepth<3>(CodecKernelsFor(s, kDecoderRows)).run(s, words, groups, out); break;
+    default: KernelsOfDepth<4>(CodecKernelsFor(s, kDecoderRows)).run(s, words, groups, out); break;
+  }
+}
 
 uint32_t DecodeGroup(CodecState& s, unsigned bitsPerSample, uint16_t word0, uint16_t word1, uint16_t word2,
                      int16_t* out) {

@@ -4,6 +4,7 @@
 // least significant bit first; code j occupies bits b*j .. b*j+b-1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/state.h"
@@ -27,3 +28,10 @@ int16_t DecodeOne(CodecState& s, int16_t M, int16_t L);
 // half. out has room for 24, 16 or 12 samples.
 uint32_t DecodeGroup(CodecState& s, unsigned bitsPerSample, uint16_t word0, uint16_t word1, uint16_t word2,
                      int16_t* out);
+
+// Decodes groups whole code groups, three words each, on s as DecodeGroup
+// would one after another, but none of them is read as a silence record:
+// for a state that does not recognise markers (or runs the caller has found
+// free of marker words) with no count word pending. out has room for groups
+// times 24, 16 or 12 samples.
+void DecodeGroups(CodecState& s, unsigned bitsPerSample, const uint16_t* words, size_t groups, int16_t* out);

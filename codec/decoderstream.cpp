@@ -5,6 +5,20 @@
 
 #include "codec/decoder.h"
 
+namespace {
+
+uint16_t MarkerOf(unsigned bits) { return bits == 2 ? SLMARK2 : (bits == 3 ? SLMARK3 : SLMARK4); }
+
+// The groups of words before the first that holds the marker word.
+size_t GroupsBeforeMarker(const uint16_t* words, size_t groups, uint16_t mark) {
+  for (size_t w = 0; w < groups * kGroupWords; ++w) {
+    if (words[w] == mark) return w / kGroupWords;
+  }
+  return groups;
+}
+
+}  // namespace
+
 void StartDecoderStream(DecoderStream& d, unsigned bits) {
   d.state = CodecState{};
   PrepareDecoder(d.state, 0, static_cast<int16_t>(bits), SLDUMMY);
@@ -28,6 +42,19 @@ void DecodeStream(DecoderStream& d, const uint16_t* words, size_t count, size_t*
       break;
     }
     if (room - out < d.group) break;
+    if (d.pending == 0 && !d.state.SLPENDING) {
+      // Whole groups straight from the words in one run, up to the first
+      // group that holds a marker word when markers are recognised.
+      size_t groups = left / kGroupWords;
+      if (groups > (room - out) / d.group) groups = (room - out) / d.group;
+      if (d.state.SLENABLE) groups = GroupsBeforeMarker(words + in, groups, MarkerOf(d.bits));
+      if (groups != 0) {
+        DecodeGroups(d.state, d.bits, words + in, groups, samples + out);
+        in += groups * kGroupWords;
+        out += groups * d.group;
+        continue;
+      }
+    }
     // The decoder always sees the next three words, though a silence record
     // may consume fewer.
     uint16_t w[kGroupWords];

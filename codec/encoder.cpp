@@ -44,7 +44,7 @@ uint16_t EncodeOne(CodecState& s, int16_t x) {
 // The encoder's rows: its own portable frame kernels, and the x86 rows'
 // where they are built.
 template <unsigned Bits>
-constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>};
+constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>, nullptr};
 
 constinit const CodecKernels kPortableEncoderRow =
     EncoderRow("portable", kPortableFrame<2>, kPortableFrame<3>, kPortableFrame<4>);

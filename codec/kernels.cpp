@@ -74,6 +74,7 @@ constexpr DepthKernels kPortableDepth = {
     &codec_portable::Decode<Bits, kCodesThroughWord1<Bits> - kCodesThroughWord0<Bits>>,
     &codec_portable::Decode<Bits, kCodesPerGroup<Bits> - kCodesThroughWord1<Bits>>,
     &codec_portable::Encode<Bits>,
+    &codec_portable::DecodeRun<Bits>,
 };
 
 }  // namespace

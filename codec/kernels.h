@@ -9,6 +9,7 @@
 // same state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codec/state.h"
@@ -20,16 +21,20 @@ using DecodeKernel = void (*)(CodecState& s, uint64_t codes, int16_t* out);
 // Encodes one frame of samples into its 48-bit code group, code j at bit
 // Bits * j.
 using EncodeKernel = uint64_t (*)(CodecState& s, const int16_t* in);
+// Decodes groups whole code groups of three words each, none of them read as
+// a silence record, into out[0], out[1], ...
+using DecodeRunKernel = void (*)(CodecState& s, const uint16_t* words, size_t groups, int16_t* out);
 
 // What the entry points of one depth call: the decoder for a whole group and
 // for each of the three runs a silence marker may cut it into, and the
-// encoder for a frame.
+// encoder for a frame, and the decoder for a run of whole groups.
 struct DepthKernels {
   DecodeKernel group;  // every code of the group
   DecodeKernel word0;  // the codes that lie wholly in w0
   DecodeKernel word1;  // the codes that end in w1
   DecodeKernel word2;  // the codes that end in w2
   EncodeKernel frame;
+  DecodeRunKernel run;  // whole groups, no silence records among them
 };
 
 // The steps the kernels are built from, eight lanes at a time, so that a test
@@ -83,13 +88,17 @@ using CodecRows = const CodecKernels* const[platform::kSimdLevels];
 
 constexpr CodecKernels DecoderRow(const char* name, const DepthKernels& bits2, const DepthKernels& bits3,
                                   const DepthKernels& bits4) {
-  const auto runs = [](const DepthKernels& k) { return DepthKernels{k.group, k.word0, k.word1, k.word2, nullptr}; };
+  const auto runs = [](const DepthKernels& k) {
+    return DepthKernels{k.group, k.word0, k.word1, k.word2, nullptr, k.run};
+  };
   return {name, runs(bits2), runs(bits3), runs(bits4), {}};
 }
 
 constexpr CodecKernels EncoderRow(const char* name, const DepthKernels& bits2, const DepthKernels& bits3,
                                   const DepthKernels& bits4) {
-  const auto frame = [](const DepthKernels& k) { return DepthKernels{nullptr, nullptr, nullptr, nullptr, k.frame}; };
+  const auto frame = [](const DepthKernels& k) {
+    return DepthKernels{nullptr, nullptr, nullptr, nullptr, k.frame, nullptr};
+  };
   return {name, frame(bits2), frame(bits3), frame(bits4), {}};
 }
 
@@ -118,4 +127,6 @@ template <unsigned Bits, unsigned Count>
 void Decode(CodecState& s, uint64_t codes, int16_t* out);
 template <unsigned Bits>
 uint64_t Encode(CodecState& s, const int16_t* in);
+template <unsigned Bits>
+void DecodeRun(CodecState& s, const uint16_t* words, size_t groups, int16_t* out);
 }  // namespace codec_portable

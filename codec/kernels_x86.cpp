@@ -8,9 +8,13 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <utility>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "codec/fixedpoint.h"
 #include "codec/modes.h"
@@ -70,6 +74,7 @@ struct alignas(16) Constants {
   int32_t lanesBelow[4][4];  // c - 1 in lane c of the four vectors of tests
   uint16_t groupGains[3][8];     // 12, 16 and 24 times each coefficient's gain
   uint16_t coefficientBound[8];  // what no update leaves: 19700 pole, 9900 zero
+  int16_t zeroRunGains[8];       // the zero gains in lanes 1..6, 0 in lanes 0 and 7
 };
 
 // The step limit of the current call, as the kernels read it: STEPMAX in
@@ -113,6 +118,7 @@ constexpr Constants MakeConstants() {
     k.groupGains[1][i] = static_cast<uint16_t>(16 * gain);
     k.groupGains[2][i] = static_cast<uint16_t>(24 * gain);
     k.coefficientBound[i] = i < 2 ? 19700 : 9900;
+    k.zeroRunGains[i] = i >= 1 && i <= 6 ? kZeroGain : int16_t{0};
   }
   for (unsigned i = 0; i < 4; ++i) {
     for (unsigned q = 0; q < 4; ++q) k.lanesBelow[q][i] = static_cast<int32_t>(4 * q + i) - 1;

@@ -107,9 +107,12 @@ bool PcmOutput::Finish() {
     sf_write_sync(file_);
     const int failed = sf_error(file_);
     const std::string why = failed ? sf_strerror(file_) : "";
-    sf_close(file_);
+    // The close of libsndfile's own descriptor is where a file system that
+    // reports a write late (over NFS, say) reports it.
+    const int closed = sf_close(file_);
     file_ = nullptr;
     if (failed) return Fail("cannot write: " + why);
+    if (closed != 0) return Fail(std::string("cannot write: ") + sf_error_number(closed));
     struct stat st {};
     if (::fstat(out_->Handle(), &st) == 0) dataBytes_ = static_cast<uint64_t>(st.st_size);
     return true;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "codec/encoder.h"
 #include "codec/legacy.h"
 #include "codec/state.h"
+#include "codec/stream.h"
 #include "tests/codec_fixture.h"
 #include "tests/support/signals.h"
 #include "tests/simd_levels.h"
@@ -336,6 +338,122 @@ TEST_P(CodecRowTest, DecoderGivesThePortableSamplesCallbacksAndState) {
     DecodeLockstep(mode(), c, always());
     if (HasFatalFailure()) return;
   }
+}
+
+// Runs of whole groups against the portable decoder group by group: runs
+// of every length from one group up, ending mid-way through the stages'
+// pipeline, each followed by a single group call on the state the run
+// left, so that state carries both ways. The loud, extreme and scrambled
+// cases take the fallback of groups that fail the exact-sum bound.
+void RunLockstep(const Mode& m, const DecodeCase& c, SimdLevel level) {
+  FreshProgram();
+  c.setUp(m);
+  gCodec.SLENABLE = 0;
+  CodecState want = gCodec;
+  CodecState got = gCodec;
+  const size_t groups = c.words.size() / 3;
+  const size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 13, 31, 64};
+  size_t g = 0;
+  for (size_t k = 0; g < groups; ++k) {
+    const size_t run = std::min(lengths[k % std::size(lengths)], groups - g);
+    std::vector<int16_t> wantOut(run * m.frame + 8, int16_t{0x1357});
+    std::vector<int16_t> gotOut(wantOut);
+    gCodec = want;
+    AtLevel(SimdLevel::kPortable, [&] {
+      for (size_t i = 0; i < run; ++i) {
+        const uint16_t* w = &c.words[3 * (g + i)];
+        m.decode(w[0], w[1], w[2], &wantOut[i * m.frame]);
+      }
+      return 0;
+    });
+    want = gCodec;
+    AtLevel(level, [&] {
+      DecodeGroups(got, static_cast<unsigned>(m.bits), &c.words[3 * g], run, gotOut.data());
+      return 0;
+    });
+    SCOPED_TRACE(testing::Message() << "run of " << run << " groups from group " << g << " at " << LevelName(level));
+    // The samples, and nothing written past them.
+    ASSERT_EQ(gotOut, wantOut);
+    ASSERT_TRUE(SameState(want, got));
+    g += run;
+    if (g == groups) break;
+    const uint16_t* w = &c.words[3 * g];
+    int16_t wantGroup[24];
+    int16_t gotGroup[24];
+    gCodec = want;
+    AtLevel(SimdLevel::kPortable, [&] { return m.decode(w[0], w[1], w[2], wantGroup); });
+    want = gCodec;
+    gCodec = got;
+    AtLevel(level, [&] { return m.decode(w[0], w[1], w[2], gotGroup); });
+    got = gCodec;
+    ASSERT_EQ(std::vector<int16_t>(gotGroup, gotGroup + m.frame), std::vector<int16_t>(wantGroup, wantGroup + m.frame));
+    ASSERT_TRUE(SameState(want, got));
+    ++g;
+  }
+}
+
+TEST_P(CodecRowTest, RunsGiveThePortableSamplesAndState) {
+  for (const DecodeCase& c : DecodeCases(mode())) {
+    SCOPED_TRACE(c.name);
+    RunLockstep(mode(), c, level());
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(CodecRunsTest, PortableRunsGiveTheGroupsSamplesAndState) {
+  for (const Mode& m : kModes) {
+    SCOPED_TRACE(testing::Message() << m.bits << " bits");
+    RunLockstep(m, {"loud speech", EncodedSpeech(m, 120, 50000.0, 61), Plain(AsSetUp)}, SimdLevel::kPortable);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The stream decodes whole groups as runs up to the first group that holds
+// a marker word, and that group and its record one by one: fed in pieces of
+// odd sizes, with markers recognised, it gives what DecodeGroup gives group
+// by group, records and all.
+TEST_P(CodecRowTest, StreamWithMarkersGivesTheGroupsSamplesAndRecords) {
+  const Mode& m = mode();
+  const std::vector<uint16_t> words = WithMarkers(EncodedSpeech(m, 400, 15000.0, 62), m, 63);
+  std::vector<int16_t> want;
+  std::vector<uint16_t> wantCounts;
+  CodecState s{};
+  PrepareDecoder(s, 1, m.bits, RecordCount);
+  gCounts.clear();
+  AtLevel(SimdLevel::kPortable, [&] {
+    for (size_t w = 0; w + 2 < words.size();) {
+      int16_t out[24];
+      const uint32_t r = DecodeGroup(s, static_cast<unsigned>(m.bits), words[w], words[w + 1], words[w + 2], out);
+      want.insert(want.end(), out, out + (r >> 16));
+      w += r & 0xffff;
+    }
+    return 0;
+  });
+  wantCounts = gCounts;
+  gCounts.clear();
+  DecoderStream d;
+  StartDecoderStream(d, static_cast<unsigned>(m.bits));
+  PrepareDecoder(d.state, 1, m.bits, RecordCount);
+  std::vector<int16_t> got(want.size() + 64);
+  size_t in = 0;
+  size_t out = 0;
+  AtLevel(level(), [&] {
+    for (size_t piece = 1; in < words.size(); piece = piece * 7 % 97 + 1) {
+      const size_t n = std::min(piece, words.size() - in);
+      size_t used = 0;
+      size_t written = 0;
+      DecodeStream(d, words.data() + in, n, &used, got.data() + out, got.size() - out, &written);
+      in += used;
+      out += written;
+    }
+    return 0;
+  });
+  got.resize(out);
+  // The stream keeps the last words short of a group; the groups loop above
+  // stopped at the same place.
+  ASSERT_EQ(got, want);
+  ASSERT_EQ(gCounts, wantCounts);
+  EXPECT_FALSE(wantCounts.empty());
 }
 
 class LevelsTakingTurnsTest : public codec_test::FreshCodecP<Mode> {};
