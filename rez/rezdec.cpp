@@ -1,4 +1,6 @@
 // rezdec: REZ files to PCM, many at once, safely.
+#include <memory>
+
 #include "rez/decodefile.h"
 #include "rez/frontend.h"
 #include "rez/naming.h"
@@ -13,8 +15,7 @@ int main(int argc, char** argv) {
   rules.outputExtension = options.format.empty() ? "wav" : options.format;
   return rez::RunFrontEnd("rezdec", options.common, rules,
                           [&](const rez::Task& task, rez::ProgressMeter& meter, const std::function<bool()>& stop) {
-                            return [t = &task, &options, m = &meter, s = &stop] {
-                              return std::optional<rez::FileRecord>(rez::DecodeFile(*t, options, *m, *s));
-                            };
+                            auto decoding = std::make_shared<rez::FileDecoding>(task, options, meter, stop);
+                            return [decoding] { return decoding->Next(rez::kDecodeBlocksPerPart); };
                           });
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "rez/atomicoutput.h"
+#include "rez/decodefile.h"
 #include "rez/encodefile.h"
 #include "rez/jobs.h"
 #include "rez/manifest.h"
@@ -215,11 +216,11 @@ void WriteTone(const std::string& path, double seconds, unsigned seed) {
   testing_support::WriteFile(path, bytes);
 }
 
-TEST(FileEncoding, TheWordsAreTheSameWhateverThreadsTakeTheFilesParts) {
+TEST(FileParts, TheBytesAreTheSameWhateverThreadsTakeTheFilesParts) {
   // More files than threads, cut into parts of one block (8192 samples):
   // the threads take turns on them, each part on whichever is free. Every
   // output, and its measured SNR, must be that of the file encoded whole
-  // on one thread.
+  // on one thread; likewise for the files decoded again.
   rez::NoteFileCreationMask();
   const TempDir dir;
   constexpr unsigned kFiles = 9;
@@ -235,6 +236,7 @@ TEST(FileEncoding, TheWordsAreTheSameWhateverThreadsTakeTheFilesParts) {
     parted.push_back(task);
   }
   rez::EncoderOptions options;
+  options.bits = 4;  // the most words: files of several blocks when decoded
   options.common.manifest = "measured.csv";  // the prompts are decoded again and measured
   rez::ProgressMeter meter;
   const std::function<bool()> never = [] { return false; };
@@ -259,6 +261,39 @@ TEST(FileEncoding, TheWordsAreTheSameWhateverThreadsTakeTheFilesParts) {
       EXPECT_GT(expected[f].samples, 2u * 8192) << "a file of several parts";
       EXPECT_EQ(ReadFile(parted[f].output), ReadFile(whole[f].output)) << f;
       std::remove(parted[f].output.c_str());
+    }
+  }
+
+  // And back, through libsoxr and through the tool's own interpolator, in
+  // parts of one block (6144 words: some seconds).
+  for (int rate : {16000, 22050}) {
+    SCOPED_TRACE(rate);
+    rez::DecoderOptions decoder;
+    decoder.rate = rate;
+    std::vector<rez::Task> back, backParted;
+    for (unsigned f = 0; f < kFiles; ++f) {
+      rez::Task task;
+      task.input = whole[f].output;
+      task.output = dir / ("back" + std::to_string(f) + ".wav");
+      task.replaces = true;
+      back.push_back(task);
+      task.output = dir / ("backparted" + std::to_string(f) + ".wav");
+      backParted.push_back(task);
+      const rez::FileRecord r = rez::DecodeFile(back[f], decoder, meter, never);
+      ASSERT_EQ(r.outcome, rez::Outcome::kWritten) << r.reason;
+    }
+    std::vector<rez::FileRecord> got;
+    rez::Jobs<rez::FileRecord>::RunInParts(
+        kFiles, 4, 8,
+        [&](size_t i) -> rez::Jobs<rez::FileRecord>::Part {
+          auto decoding = std::make_shared<rez::FileDecoding>(backParted[i], decoder, meter, never);
+          return [decoding] { return decoding->Next(1); };
+        },
+        [&](size_t, rez::FileRecord& r) { got.push_back(r); }, [] {}, std::chrono::milliseconds(1), never);
+    ASSERT_EQ(got.size(), size_t{kFiles});
+    for (unsigned f = 0; f < kFiles; ++f) {
+      ASSERT_EQ(got[f].outcome, rez::Outcome::kWritten) << got[f].reason;
+      EXPECT_EQ(ReadFile(backParted[f].output), ReadFile(back[f].output)) << f;
     }
   }
 }
