@@ -50,7 +50,9 @@ class LevelScope {
   bool skipped_ = false;
 };
 
-void Encode(benchmark::State& state) {
+// Frame by frame, as the legacy entry points call the encoder, or in one run
+// of whole frames, as the encoder's stream does.
+void Encode(benchmark::State& state, bool run = false) {
   const BitDepth& d = DepthOf(state);
   const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
   std::vector<uint16_t> words(kSamples / d.frame * 3);
@@ -59,7 +61,11 @@ void Encode(benchmark::State& state) {
     CodecState s{};
     PrepareEncoder(s, static_cast<int16_t>(d.bits));
     uint16_t* w = words.data();
-    for (size_t i = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(s, d.bits, pcm.data() + i, w);
+    if (run) {
+      EncodeFrames(s, d.bits, pcm.data(), kSamples / d.frame, w);
+    } else {
+      for (size_t i = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(s, d.bits, pcm.data() + i, w);
+    }
     benchmark::DoNotOptimize(words.data());
     benchmark::ClobberMemory();
   }
@@ -126,6 +132,11 @@ void BM_EncodeAtLevel(benchmark::State& state) {
   if (!scope.skipped()) Encode(state);
 }
 
+void BM_EncodeRunAtLevel(benchmark::State& state) {
+  const LevelScope scope(state);
+  if (!scope.skipped()) Encode(state, true);
+}
+
 void BM_DecodeAtLevel(benchmark::State& state) {
   const LevelScope scope(state);
   if (!scope.skipped()) Decode(state);
@@ -155,5 +166,6 @@ void Levels(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Encode)->Apply(Depths);
 BENCHMARK(BM_Decode)->Apply(Depths);
 BENCHMARK(BM_EncodeAtLevel)->Apply(Levels);
+BENCHMARK(BM_EncodeRunAtLevel)->Apply(Levels);
 BENCHMARK(BM_DecodeAtLevel)->Apply(Levels);
 BENCHMARK(BM_DecodeRunAtLevel)->Apply(Levels);

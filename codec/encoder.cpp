@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "codec/depths.h"
 #include "codec/fixedpoint.h"
 #include "codec/modes.h"
 #include "codec/kernels.h"
@@ -44,7 +45,8 @@ uint16_t EncodeOne(CodecState& s, int16_t x) {
 // The encoder's rows: its own portable frame kernels, and the x86 rows'
 // where they are built.
 template <unsigned Bits>
-constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>, nullptr};
+constexpr DepthKernels kPortableFrame = {nullptr, nullptr, nullptr, nullptr, &codec_portable::Encode<Bits>,
+                                         nullptr, &codec_portable::EncodeRun<Bits>};
 
 constinit const CodecKernels kPortableEncoderRow =
     EncoderRow("portable", kPortableFrame<2>, kPortableFrame<3>, kPortableFrame<4>);
@@ -62,6 +64,12 @@ uint32_t EncodeGroup(CodecState& s, const int16_t* in, uint16_t* out) {
   out[1] = static_cast<uint16_t>(g >> 16);
   out[2] = static_cast<uint16_t>(g >> 32);
   return (3u << 16) | kCodesPerGroup<Bits>;
+}
+
+template <unsigned Bits>
+size_t EncodeGroups(CodecState& s, const int16_t* in, size_t frames, uint16_t* out) {
+  KernelsOfDepth<Bits>(CodecKernelsFor(s, kEncoderRows)).frames(s, in, frames, out);
+  return frames * kGroupWords;
 }
 
 }  // namespace
@@ -82,6 +90,20 @@ template uint64_t Encode<2>(CodecState&, const int16_t*);
 template uint64_t Encode<3>(CodecState&, const int16_t*);
 template uint64_t Encode<4>(CodecState&, const int16_t*);
 
+template <unsigned Bits>
+void EncodeRun(CodecState& s, const int16_t* in, size_t frames, uint16_t* words) {
+  for (size_t f = 0; f < frames; ++f, in += kCodesPerGroup<Bits>, words += kGroupWords) {
+    const uint64_t g = Encode<Bits>(s, in);
+    words[0] = static_cast<uint16_t>(g);
+    words[1] = static_cast<uint16_t>(g >> 16);
+    words[2] = static_cast<uint16_t>(g >> 32);
+  }
+}
+
+template void EncodeRun<2>(CodecState&, const int16_t*, size_t, uint16_t*);
+template void EncodeRun<3>(CodecState&, const int16_t*, size_t, uint16_t*);
+template void EncodeRun<4>(CodecState&, const int16_t*, size_t, uint16_t*);
+
 }  // namespace codec_portable
 
 uint32_t EncodeFrame(CodecState& s, unsigned bitsPerSample, const int16_t* in, uint16_t* out) {
@@ -89,6 +111,14 @@ uint32_t EncodeFrame(CodecState& s, unsigned bitsPerSample, const int16_t* in, u
     case 2: return EncodeGroup<2>(s, in, out);
     case 3: return EncodeGroup<3>(s, in, out);
     default: return EncodeGroup<4>(s, in, out);
+  }
+}
+
+size_t EncodeFrames(CodecState& s, unsigned bitsPerSample, const int16_t* in, size_t frames, uint16_t* out) {
+  switch (bitsPerSample) {
+    case 2: return EncodeGroups<2>(s, in, frames, out);
+    case 3: return EncodeGroups<3>(s, in, frames, out);
+    default: return EncodeGroups<4>(s, in, frames, out);
   }
 }
 

@@ -20,11 +20,12 @@ void EncodeStream(EncoderStream& e, const int16_t* samples, size_t count, size_t
   for (;;) {
     const size_t left = count - in;
     if (e.pending == 0 && left >= e.frame) {
-      // Whole frames straight from the caller's buffer.
-      if (room - out < kGroupWords) break;
-      EncodeFrame(e.state, e.bits, samples + in, words + out);
-      in += e.frame;
-      out += kGroupWords;
+      // Whole frames straight from the caller's buffer, in one run.
+      const size_t fit = (room - out) / kGroupWords;
+      const size_t frames = left / e.frame < fit ? left / e.frame : fit;
+      if (frames == 0) break;
+      out += EncodeFrames(e.state, e.bits, samples + in, frames, words + out);
+      in += frames * e.frame;
       continue;
     }
     if (left == 0) break;

@@ -75,6 +75,7 @@ constexpr DepthKernels kPortableDepth = {
     &codec_portable::Decode<Bits, kCodesPerGroup<Bits> - kCodesThroughWord1<Bits>>,
     &codec_portable::Encode<Bits>,
     &codec_portable::DecodeRun<Bits>,
+    &codec_portable::EncodeRun<Bits>,
 };
 
 }  // namespace

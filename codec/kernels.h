@@ -24,10 +24,15 @@ using EncodeKernel = uint64_t (*)(CodecState& s, const int16_t* in);
 // Decodes groups whole code groups of three words each, none of them read as
 // a silence record, into out[0], out[1], ...
 using DecodeRunKernel = void (*)(CodecState& s, const uint16_t* words, size_t groups, int16_t* out);
+// Encodes frames whole frames, one after the other, into their code groups,
+// three words each: as many frame calls would, with the state kept in
+// registers from one frame to the next.
+using EncodeRunKernel = void (*)(CodecState& s, const int16_t* in, size_t frames, uint16_t* words);
 
 // What the entry points of one depth call: the decoder for a whole group and
-// for each of the three runs a silence marker may cut it into, and the
-// encoder for a frame, and the decoder for a run of whole groups.
+// for each of the three runs a silence marker may cut it into, the encoder
+// for a frame, the decoder for a run of whole groups and the encoder for a
+// run of whole frames.
 struct DepthKernels {
   DecodeKernel group;  // every code of the group
   DecodeKernel word0;  // the codes that lie wholly in w0
@@ -35,6 +40,7 @@ struct DepthKernels {
   DecodeKernel word2;  // the codes that end in w2
   EncodeKernel frame;
   DecodeRunKernel run;  // whole groups, no silence records among them
+  EncodeRunKernel frames = nullptr;  // whole frames
 };
 
 // The steps the kernels are built from, eight lanes at a time, so that a test
@@ -82,14 +88,14 @@ const CodecKernels& CodecKernelsOf(platform::SimdLevel level);
 
 // Each entry point holds its own table of rows by level, with the kernels
 // it calls and no others, so that a program that only decodes links none of
-// the encoder's kernels: a decoder's row has no frame kernel, an encoder's
+// the encoder's kernels: a decoder's row has no frame or run kernel, an encoder's
 // none of the decode runs, and neither has the lanes.
 using CodecRows = const CodecKernels* const[platform::kSimdLevels];
 
 constexpr CodecKernels DecoderRow(const char* name, const DepthKernels& bits2, const DepthKernels& bits3,
                                   const DepthKernels& bits4) {
   const auto runs = [](const DepthKernels& k) {
-    return DepthKernels{k.group, k.word0, k.word1, k.word2, nullptr, k.run};
+    return DepthKernels{k.group, k.word0, k.word1, k.word2, nullptr, k.run, nullptr};
   };
   return {name, runs(bits2), runs(bits3), runs(bits4), {}};
 }
@@ -97,7 +103,7 @@ constexpr CodecKernels DecoderRow(const char* name, const DepthKernels& bits2, c
 constexpr CodecKernels EncoderRow(const char* name, const DepthKernels& bits2, const DepthKernels& bits3,
                                   const DepthKernels& bits4) {
   const auto frame = [](const DepthKernels& k) {
-    return DepthKernels{nullptr, nullptr, nullptr, nullptr, k.frame, nullptr};
+    return DepthKernels{nullptr, nullptr, nullptr, nullptr, k.frame, nullptr, k.frames};
   };
   return {name, frame(bits2), frame(bits3), frame(bits4), {}};
 }
@@ -129,4 +135,6 @@ template <unsigned Bits>
 uint64_t Encode(CodecState& s, const int16_t* in);
 template <unsigned Bits>
 void DecodeRun(CodecState& s, const uint16_t* words, size_t groups, int16_t* out);
+template <unsigned Bits>
+void EncodeRun(CodecState& s, const int16_t* in, size_t frames, uint16_t* words);
 }  // namespace codec_portable

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/depths.h"
 #include "codec/fixedpoint.h"
 #include "codec/modes.h"
 #include "codec/predictor.h"

@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 // The build reads both sonames from the libraries it found.
 #if !defined(VCTOOL_SNDFILE_SONAME) || !defined(VCTOOL_SOXR_SONAME)
@@ -76,6 +78,32 @@ bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, 
 
 }  // namespace
 
+// The one open at a time. An open holds it for tens of microseconds
+// (libsndfile allocates and clears a large record and parses the header),
+// and a prompt set's jobs open a file every millisecond or so each: behind
+// a mutex, every open that found it taken put its thread to sleep, and
+// waking it again took longer than the open itself, so that on every core
+// the jobs spent a third of their time queued for it. A waiting thread
+// keeps looking for about as long as an open takes, then yields its
+// processor between looks.
+class OpeningLock {
+ public:
+  OpeningLock() {
+    for (unsigned looks = 0; busy_.exchange(true, std::memory_order_acquire);) {
+      while (busy_.load(std::memory_order_relaxed)) {
+        if (++looks > kLooks) std::this_thread::yield();
+      }
+    }
+  }
+  ~OpeningLock() { busy_.store(false, std::memory_order_release); }
+  OpeningLock(const OpeningLock&) = delete;
+  OpeningLock& operator=(const OpeningLock&) = delete;
+
+ private:
+  static constexpr unsigned kLooks = 20000;
+  static inline std::atomic<bool> busy_{false};
+};
+
 const AudioLibraries* LoadAudioLibraries(std::string* error) {
   Loader& loader = TheLoader();
   const std::lock_guard<std::mutex> lock(loader.mutex);
@@ -97,8 +125,7 @@ SNDFILE* OpenSoundFile(const AudioLibraries& audio, int fd, int mode, SF_INFO* i
     *why = std::strerror(errno);
     return nullptr;
   }
-  static std::mutex opening;
-  const std::lock_guard<std::mutex> lock(opening);
+  const OpeningLock lock;
   SNDFILE* file = audio.sf_open_fd(duplicate, mode, info, SF_TRUE);
   if (file == nullptr) *why = audio.sf_strerror(nullptr);
   return file;

@@ -90,7 +90,8 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path, 
     ::close(fd);
     return nullptr;
   }
-  reader->monoPcm16_ = info.channels == 1 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  reader->pcm16_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+  reader->monoPcm16_ = info.channels == 1 && reader->pcm16_;
   if (info.channels > 1) {
     const size_t frames = std::max<size_t>(1, std::min(kBlockFrames, kBlockSamples / info.channels));
     reader->frames_.resize(frames * static_cast<size_t>(info.channels));
@@ -187,7 +188,11 @@ std::unique_ptr<RecordingSource> RecordingSource::Open(const std::string& path, 
       return nullptr;
     }
     source->staged_ = true;
-    source->frames_.resize(source->stage_.blockFrames * source->stage_.channels);
+    if (reader->IsPcm16()) {
+      source->frames16_.resize(source->stage_.blockFrames * source->stage_.channels);
+    } else {
+      source->frames_.resize(source->stage_.blockFrames * source->stage_.channels);
+    }
   }
   source->reader_ = std::move(reader);
   return source;
@@ -207,16 +212,20 @@ size_t RecordingSource::Read(int16_t* out, size_t max) {
   const size_t channels = stage_.channels;
   size_t produced = 0;
   while (produced < max) {
+    const bool pcm16 = !frames16_.empty();
     if (!inputEnded_ && framesUsed_ == framesCount_) {
       framesUsed_ = 0;
-      framesCount_ = reader_->ReadFrames(frames_.data(), frames_.size() / channels);
+      framesCount_ = pcm16 ? reader_->ReadPcm16(frames16_.data(), frames16_.size() / channels)
+                           : reader_->ReadFrames(frames_.data(), frames_.size() / channels);
       inputEnded_ = framesCount_ == 0;
     }
     size_t got = 0;
     if (!inputEnded_) {
       size_t used = 0;
-      got = RunRecordingStage(&stage_, frames_.data() + framesUsed_ * channels, framesCount_ - framesUsed_, &used,
-                              out + produced, max - produced);
+      got = pcm16 ? RunRecordingStageInt16(&stage_, frames16_.data() + framesUsed_ * channels,
+                                           framesCount_ - framesUsed_, &used, out + produced, max - produced)
+                  : RunRecordingStage(&stage_, frames_.data() + framesUsed_ * channels, framesCount_ - framesUsed_,
+                                      &used, out + produced, max - produced);
       framesUsed_ += used;
     } else {
       got = FinishRecordingStage(&stage_, out + produced, max - produced);

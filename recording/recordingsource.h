@@ -70,6 +70,8 @@ class RecordingReader {
   // True when the samples are 16-bit PCM in one channel, so that ReadPcm16
   // gives them exactly as stored.
   bool IsMonoPcm16() const { return monoPcm16_; }
+  // True when the samples are 16-bit PCM, in any number of channels.
+  bool IsPcm16() const { return pcm16_; }
 
   // Up to max frames, interleaved, as the file holds them (full scale is
   // +-1.0). 0 at the end of the recording or after a read error.
@@ -79,7 +81,8 @@ class RecordingReader {
   // taken as 0 and an infinite one as full scale, before anything is mixed
   // or filtered, and both are counted.
   size_t ReadMono(float* out, size_t max);
-  // Up to max frames of a mono 16-bit recording, exactly as stored.
+  // Up to max frames of a 16-bit recording, interleaved, exactly as
+  // stored.
   size_t ReadPcm16(int16_t* out, size_t max);
 
   uint64_t FramesRead() const { return framesRead_; }
@@ -99,6 +102,7 @@ class RecordingReader {
   int fd_ = -1;
   RecordingFacts facts_;
   bool monoPcm16_ = false;
+  bool pcm16_ = false;
   std::vector<float> frames_;  // one block of interleaved frames, for mixing
   uint64_t framesRead_ = 0;
   NonFiniteCounts nonFinite_;
@@ -163,7 +167,11 @@ class RecordingSource {
   RecordingStage stage_{};
   bool staged_ = false;    // stage_ is open (not for samples read as they are)
   bool asStored_ = false;  // mono 16-bit PCM at 7200 Hz: samples read as they are
-  std::vector<float> frames_;  // reader output not yet taken by the stage
+  // Reader output not yet taken by the stage: 16-bit recordings are read
+  // as they are stored, which the stage takes as libsndfile would give them
+  // as floats, at half the bytes and without libsndfile's conversion.
+  std::vector<float> frames_;
+  std::vector<int16_t> frames16_;
   size_t framesUsed_ = 0;
   size_t framesCount_ = 0;
   bool inputEnded_ = false;

@@ -140,117 +140,172 @@ std::string OutputFormat(const DecoderOptions& options, const std::string& outpu
   return "wav";
 }
 
-FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressMeter& meter,
-                      const std::function<bool()>& stop) {
-  JobFrame frame(task, meter);
-  FileRecord& record = frame.Record();
-  record.outputRate = options.rate;
-  auto fail = [&](const std::string& why) { return frame.Fail(why); };
+// Everything a file's decoding holds between its parts.
+struct FileDecoding::State {
+  State(const Task& t, ProgressMeter& meter) : frame(t, meter) {}
+  JobFrame frame;
+  std::unique_ptr<Fd> in;
+  uint64_t fileSize = 0;
+  bool regular = false;
+  std::vector<uint8_t> start;  // a stream, read whole for the parse
+  size_t startAt = 0;
+  uint64_t dataLeft = std::numeric_limits<uint64_t>::max();
+  std::unique_ptr<vctool_decoder, void (*)(vctool_decoder*)> decoder{nullptr, vctool_decoder_destroy};
+  RateStage rate;
+  AtomicOutput out;
+  PcmOutput pcm;
+  uint64_t totalWords = 0;
+  uint64_t wordsRead = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<uint16_t> words;
+  std::vector<int16_t> samples;
+  size_t carry = 0;  // an odd byte kept at the front of bytes
+};
 
-  const Fd in(task.input == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
-                                : ::open(task.input.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return fail(std::strerror(errno));
+FileDecoding::FileDecoding(const Task& task, const DecoderOptions& options, ProgressMeter& meter,
+                           std::function<bool()> stop)
+    : task_(task), options_(options), stop_(std::move(stop)), state_(std::make_unique<State>(task, meter)) {}
+
+FileDecoding::~FileDecoding() = default;
+
+FileRecord FileDecoding::Fail(std::string why) {
+  FileRecord record = state_->frame.Fail(why);
+  state_.reset();  // the temporary file and the input go now
+  return record;
+}
+
+std::optional<FileRecord> FileDecoding::Start() {
+  State& s = *state_;
+  FileRecord& record = s.frame.Record();
+  record.outputRate = options_.rate;
+  s.in = std::make_unique<Fd>(task_.input == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                                                 : ::open(task_.input.c_str(), O_RDONLY | O_CLOEXEC));
+  if (s.in->get() < 0) return Fail(std::strerror(errno));
   struct stat st {};
-  const bool regular = ::fstat(in.get(), &st) == 0 && S_ISREG(st.st_mode);
-  const uint64_t fileSize = regular ? static_cast<uint64_t>(st.st_size) : std::numeric_limits<uint64_t>::max();
+  s.regular = ::fstat(s.in->get(), &st) == 0 && S_ISREG(st.st_mode);
+  s.fileSize = s.regular ? static_cast<uint64_t>(st.st_size) : std::numeric_limits<uint64_t>::max();
 
   // A file's words are read from it after its header is parsed, over a
   // read-only mapping that touches only the header's pages; a stream's are
   // taken from memory, where it is read whole for the parse.
-  std::vector<uint8_t> start;
-  size_t startAt = 0;
-  uint64_t dataLeft = std::numeric_limits<uint64_t>::max();
-  if (options.raw) {
-    record.bits = options.bits;
+  if (options_.raw) {
+    record.bits = options_.bits;
     record.format = "raw REZ words";
   } else {
     RezRiffLayout layout;
     std::string why;
     bool parsed = false;
-    if (regular && fileSize > 0) {
-      void* map = ::mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, in.get(), 0);
-      if (map == MAP_FAILED) return fail(std::strerror(errno));
-      parsed = ParseRezRiff(static_cast<const uint8_t*>(map), fileSize, &layout, &why);
-      ::munmap(map, fileSize);
-      if (parsed && ::lseek(in.get(), static_cast<off_t>(layout.dataOffset), SEEK_SET) < 0) {
-        return fail(std::strerror(errno));
+    if (s.regular && s.fileSize > 0) {
+      void* map = ::mmap(nullptr, s.fileSize, PROT_READ, MAP_PRIVATE, s.in->get(), 0);
+      if (map == MAP_FAILED) return Fail(std::strerror(errno));
+      parsed = ParseRezRiff(static_cast<const uint8_t*>(map), s.fileSize, &layout, &why);
+      ::munmap(map, s.fileSize);
+      if (parsed && ::lseek(s.in->get(), static_cast<off_t>(layout.dataOffset), SEEK_SET) < 0) {
+        return Fail(std::strerror(errno));
       }
     } else {
       std::vector<uint8_t> block(65536);
       for (;;) {
-        const ssize_t n = ReadFully(in.get(), block.data(), block.size());
-        if (n < 0) return fail(std::strerror(errno));
+        const ssize_t n = ReadFully(s.in->get(), block.data(), block.size());
+        if (n < 0) return Fail(std::strerror(errno));
         if (n == 0) break;
-        start.insert(start.end(), block.begin(), block.begin() + n);
+        s.start.insert(s.start.end(), block.begin(), block.begin() + n);
       }
-      parsed = ParseRezRiff(start.data(), start.size(), &layout, &why);
-      startAt = static_cast<size_t>(std::min<uint64_t>(layout.dataOffset, start.size()));
+      parsed = ParseRezRiff(s.start.data(), s.start.size(), &layout, &why);
+      s.startAt = static_cast<size_t>(std::min<uint64_t>(layout.dataOffset, s.start.size()));
     }
-    if (!parsed) return fail("not an REZ RIFF file: " + why + " (give --raw --bits N for bare words)");
+    if (!parsed) return Fail("not an REZ RIFF file: " + why + " (give --raw --bits N for bare words)");
     record.bits = layout.bits;
     record.format = "REZ RIFF";
-    dataLeft = layout.dataBytes;
+    s.dataLeft = layout.dataBytes;
   }
   record.channels = 1;
   record.rate = kCodecRate;
 
   vctool_decoder* decoder = nullptr;
-  if (vctool_decoder_create(record.bits, &decoder) != VCTOOL_OK) return fail("out of memory");
-  std::unique_ptr<vctool_decoder, void (*)(vctool_decoder*)> decoderOwner(decoder, vctool_decoder_destroy);
-  RateStage rate;
+  if (vctool_decoder_create(record.bits, &decoder) != VCTOOL_OK) return Fail("out of memory");
+  s.decoder.reset(decoder);
   std::string error;
-  if (!rate.Open(options.rate, &error)) return fail(error);
+  if (!s.rate.Open(options_.rate, &error)) return Fail(error);
 
-  AtomicOutput out;
-  if (!out.Open(task.output, task.replaces || options.common.force)) return fail(out.Error());
-  PcmOutput pcm;
-  if (!pcm.Open(out, OutputFormat(options, task.output), options.rate)) return fail(pcm.Error());
-  auto sink = [&](const int16_t* s, size_t n) { return pcm.Write(s, n); };
+  if (!s.out.Open(task_.output, task_.replaces || options_.common.force)) return Fail(s.out.Error());
+  if (!s.pcm.Open(s.out, OutputFormat(options_, task_.output), options_.rate)) return Fail(s.pcm.Error());
 
-  const uint64_t totalWords = regular ? std::min<uint64_t>(dataLeft, fileSize) / 2 : 0;
-  uint64_t wordsRead = 0;
-  std::vector<uint8_t> bytes(kBlockWords * 2 + 1);
-  std::vector<uint16_t> words(kBlockWords);
-  std::vector<int16_t> samples;
-  size_t carry = 0;  // an odd byte kept at the front of bytes
-  for (;;) {
-    if (stop()) return fail("stopped");
-    size_t have = carry;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes.size() - 1 - carry, dataLeft));
-    if (startAt < start.size()) {
-      const size_t take = std::min(want, start.size() - startAt);
-      std::memcpy(bytes.data() + have, start.data() + startAt, take);
-      startAt += take;
+  s.totalWords = s.regular ? std::min<uint64_t>(s.dataLeft, s.fileSize) / 2 : 0;
+  s.bytes.resize(kBlockWords * 2 + 1);
+  s.words.resize(kBlockWords);
+  started_ = true;
+  return std::nullopt;
+}
+
+std::optional<FileRecord> FileDecoding::Next(size_t blocks) {
+  if (!started_) {
+    if (std::optional<FileRecord> failed = Start()) return failed;
+  }
+  State& s = *state_;
+  FileRecord& record = s.frame.Record();
+  auto sink = [&s](const int16_t* samples, size_t n) { return s.pcm.Write(samples, n); };
+  for (size_t b = 0; b < blocks; ++b) {
+    if (stop_()) return Fail("stopped");
+    size_t have = s.carry;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(s.bytes.size() - 1 - s.carry, s.dataLeft));
+    if (s.startAt < s.start.size()) {
+      const size_t take = std::min(want, s.start.size() - s.startAt);
+      std::memcpy(s.bytes.data() + have, s.start.data() + s.startAt, take);
+      s.startAt += take;
       have += take;
     } else if (want > 0) {
-      const ssize_t n = ReadFully(in.get(), bytes.data() + have, want);
-      if (n < 0) return fail(std::strerror(errno));
+      const ssize_t n = ReadFully(s.in->get(), s.bytes.data() + have, want);
+      if (n < 0) return Fail(std::strerror(errno));
       have += static_cast<size_t>(n);
     }
-    const size_t fresh = have - carry;
-    dataLeft -= std::min<uint64_t>(dataLeft, fresh);
+    const size_t fresh = have - s.carry;
+    s.dataLeft -= std::min<uint64_t>(s.dataLeft, fresh);
     const size_t count = have / 2;
-    if (count == 0) break;
-    for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    carry = have & 1;
-    if (carry) bytes[0] = bytes[have - 1];
-    samples.resize(RoomFor(vctool_decoder_output_room, decoder, count));
+    if (count == 0) return Finish();
+    for (size_t i = 0; i < count; ++i) s.words[i] = static_cast<uint16_t>(s.bytes[2 * i] | s.bytes[2 * i + 1] << 8);
+    s.carry = have & 1;
+    if (s.carry) s.bytes[0] = s.bytes[have - 1];
+    s.samples.resize(RoomFor(vctool_decoder_output_room, s.decoder.get(), count));
     size_t used = 0, got = 0;
-    vctool_decoder_process(decoder, words.data(), count, &used, samples.data(), samples.size(), &got);
+    vctool_decoder_process(s.decoder.get(), s.words.data(), count, &used, s.samples.data(), s.samples.size(), &got);
     record.samples += got;
-    if (!rate.Process(samples.data(), got, sink)) return fail(rate.Error().empty() ? pcm.Error() : rate.Error());
-    wordsRead += count;
-    frame.Credit(got, kCodecRate, wordsRead, totalWords);
-    if (fresh == 0) break;
+    if (!s.rate.Process(s.samples.data(), got, sink)) {
+      return Fail(s.rate.Error().empty() ? s.pcm.Error() : s.rate.Error());
+    }
+    s.wordsRead += count;
+    s.frame.Credit(got, kCodecRate, s.wordsRead, s.totalWords);
+    if (fresh == 0) return Finish();
   }
-  if (!rate.Process(nullptr, 0, sink)) return fail(rate.Error().empty() ? pcm.Error() : rate.Error());
-  record.clipped = rate.Clipped();
+  return std::nullopt;
+}
+
+FileRecord FileDecoding::Finish() {
+  State& s = *state_;
+  FileRecord& record = s.frame.Record();
+  auto sink = [&s](const int16_t* samples, size_t n) { return s.pcm.Write(samples, n); };
+  if (!s.rate.Process(nullptr, 0, sink)) return Fail(s.rate.Error().empty() ? s.pcm.Error() : s.rate.Error());
+  record.clipped = s.rate.Clipped();
   if (record.clipped > 0) record.warnings.push_back(std::to_string(record.clipped) + " samples clipped by resampling");
-  if (!pcm.Finish()) return fail(pcm.Error());
-  if (!frame.Commit(out, stop)) return record;
+  if (!s.pcm.Finish()) return Fail(s.pcm.Error());
+  if (!s.frame.Commit(s.out, stop_)) {
+    FileRecord failed = record;
+    state_.reset();
+    return failed;
+  }
   record.seconds = static_cast<double>(record.samples) / kCodecRate;
-  record.bytes = pcm.Bytes();
-  return frame.Written();
+  record.bytes = s.pcm.Bytes();
+  FileRecord written = s.frame.Written();
+  state_.reset();
+  return written;
+}
+
+FileRecord DecodeFile(const Task& task, const DecoderOptions& options, ProgressMeter& meter,
+                      const std::function<bool()>& stop) {
+  FileDecoding decoding(task, options, meter, stop);
+  for (;;) {
+    if (std::optional<FileRecord> record = decoding.Next(SIZE_MAX)) return std::move(*record);
+  }
 }
 
 }  // namespace rez

@@ -20,6 +20,8 @@ namespace {
 
 constexpr size_t kBlockSamples = 8192;
 
+}  // namespace
+
 // The encoder and its in-memory decoder, fed in blocks.
 class WordWriter {
  public:
@@ -69,109 +71,147 @@ class WordWriter {
   uint64_t wordCount_ = 0;
 };
 
+namespace {
+
 std::string Plural(uint64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 }  // namespace
 
-FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressMeter& meter,
-                      const std::function<bool()>& stop) {
-  JobFrame frame(task, meter);
-  FileRecord& record = frame.Record();
-  record.bits = options.bits;
+FileEncoding::FileEncoding(const Task& task, const EncoderOptions& options, ProgressMeter& meter,
+                           std::function<bool()> stop)
+    : task_(task), options_(options), stop_(std::move(stop)), frame_(task, meter) {}
+
+FileEncoding::~FileEncoding() = default;
+
+std::optional<FileRecord> FileEncoding::Start() {
+  FileRecord& record = frame_.Record();
+  record.bits = options_.bits;
   record.outputRate = kCodecRate;
-  auto fail = [&](const std::string& why) { return frame.Fail(why); };
-
   std::string error;
-  std::unique_ptr<EncoderInput> input = options.rawInput ? EncoderInput::OpenRawSamples(task.input, options.bigEndian, &error)
-                                                         : EncoderInput::OpenRecording(task.input, &error);
-  if (!input) return fail(error);
-  record.format = input->Format();
-  record.channels = input->Channels();
-  record.rate = input->Rate();
+  input_ = options_.rawInput ? EncoderInput::OpenRawSamples(task_.input, options_.bigEndian, &error)
+                             : EncoderInput::OpenRecording(task_.input, &error);
+  if (!input_) return Fail(error);
+  record.format = input_->Format();
+  record.channels = input_->Channels();
+  record.rate = input_->Rate();
 
-  AtomicOutput out;
-  if (!out.Open(task.output, task.replaces || options.common.force)) return fail(out.Error());
-  const bool riff = !options.raw;
-  std::vector<uint8_t> header;
-  if (riff) {
-    if (!RezRiffHeader(options.bits, 0, &header)) {
-      return fail("no REZ RIFF file holds " + std::to_string(options.bits) + " bits");
+  out_ = std::make_unique<AtomicOutput>();
+  if (!out_->Open(task_.output, task_.replaces || options_.common.force)) return Fail(out_->Error());
+  if (!options_.raw) {
+    if (!RezRiffHeader(options_.bits, 0, &header_)) {
+      return Fail("no REZ RIFF file holds " + std::to_string(options_.bits) + " bits");
     }
-    if (!out.Write(header.data(), header.size())) return fail(out.Error());
+    if (!out_->Write(header_.data(), header_.size())) return Fail(out_->Error());
   }
   // The decoded prompt is measured against its reference for the manifest.
-  QualityMeter quality(kCodecRate);
-  const bool measure = !options.common.manifest.empty();
-  WordWriter writer(options.bits, out, measure ? &quality : nullptr);
-  if (!writer.Valid()) return fail("out of memory");
-
+  measure_ = !options_.common.manifest.empty();
+  if (measure_) quality_ = std::make_unique<QualityMeter>(kCodecRate);
+  writer_ = std::make_unique<WordWriter>(options_.bits, *out_, quality_.get());
+  if (!writer_->Valid()) return Fail("out of memory");
   // Progress counts the input's bytes in proportion to the samples read.
-  const uint64_t expected = input->ExpectedSamples().value_or(0);
-  uint64_t samples = 0;
-  const bool whole = options.trimDb || options.levelDbov;
-  std::vector<int16_t> block(kBlockSamples);
-  std::vector<int16_t> all;  // the whole prompt, for --trim and --level
-  for (;;) {
-    if (stop()) return fail("stopped");
-    const size_t n = input->Read(block.data(), block.size());
-    if (n == 0) break;
-    if (whole) {
-      all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-    } else if (!writer.Add(block.data(), n)) {
-      return fail(out.Error());
-    }
-    samples += n;
-    frame.Credit(n, kCodecRate, samples, expected);
+  expected_ = input_->ExpectedSamples().value_or(0);
+  whole_ = options_.trimDb || options_.levelDbov;
+  block_.resize(kBlockSamples);
+  return std::nullopt;
+}
+
+std::optional<FileRecord> FileEncoding::Next(size_t blocks) {
+  if (!input_) {
+    if (std::optional<FileRecord> failed = Start()) return failed;
   }
-  if (!input->Error().empty()) return fail("cannot read: " + input->Error());
-  record.clipped = input->Clipped();
+  for (size_t b = 0; b < blocks; ++b) {
+    if (stop_()) return Fail("stopped");
+    const size_t n = input_->Read(block_.data(), block_.size());
+    if (n == 0) return Finish();
+    if (whole_) {
+      all_.insert(all_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(n));
+    } else if (!writer_->Add(block_.data(), n)) {
+      return Fail(out_->Error());
+    }
+    samples_ += n;
+    frame_.Credit(n, kCodecRate, samples_, expected_);
+  }
+  return std::nullopt;
+}
+
+void FileEncoding::Release() {
+  writer_.reset();
+  out_.reset();  // the temporary file, unless committed
+  input_.reset();
+  quality_.reset();
+  std::vector<int16_t>().swap(all_);
+  std::vector<int16_t>().swap(block_);
+}
+
+FileRecord FileEncoding::Fail(std::string why) {
+  Release();  // a copy of why: it may be the words of what goes here
+  return frame_.Fail(why);
+}
+
+FileRecord FileEncoding::Finish() {
+  FileRecord& record = frame_.Record();
+  if (!input_->Error().empty()) return Fail("cannot read: " + input_->Error());
+  record.clipped = input_->Clipped();
   if (record.clipped > 0) {
     record.warnings.push_back(Plural(record.clipped, "sample", "samples") + " clipped after mixing and resampling");
   }
 
-  if (whole) {
-    if (options.trimDb) {
-      const TrimRange range = FindTrim(all.data(), all.size(), *options.trimDb, kCodecRate);
+  if (whole_) {
+    if (options_.trimDb) {
+      const TrimRange range = FindTrim(all_.data(), all_.size(), *options_.trimDb, kCodecRate);
       if (range.begin == range.end) record.warnings.push_back("nothing above the trim level: all of it is cut");
-      all = std::vector<int16_t>(all.begin() + static_cast<std::ptrdiff_t>(range.begin),
-                                 all.begin() + static_cast<std::ptrdiff_t>(range.end));
+      all_ = std::vector<int16_t>(all_.begin() + static_cast<std::ptrdiff_t>(range.begin),
+                                  all_.begin() + static_cast<std::ptrdiff_t>(range.end));
     }
-    if (options.levelDbov) {
-      const SpeechLevel before = MeasureSpeechLevel(all.data(), all.size(), kCodecRate);
+    if (options_.levelDbov) {
+      const SpeechLevel before = MeasureSpeechLevel(all_.data(), all_.size(), kCodecRate);
       record.levelBefore = before.activeLevel;
       if (!before.activeLevel) {
         record.warnings.push_back("no active speech: left at its level");
       } else {
-        const uint64_t clipped = ScaleToLevel(all, before, *options.levelDbov);
+        const uint64_t clipped = ScaleToLevel(all_, before, *options_.levelDbov);
         record.clipped += clipped;
         if (clipped > 0) record.warnings.push_back(Plural(clipped, "sample", "samples") + " clipped by --level");
-        record.levelAfter = MeasureSpeechLevel(all.data(), all.size(), kCodecRate).activeLevel;
+        record.levelAfter = MeasureSpeechLevel(all_.data(), all_.size(), kCodecRate).activeLevel;
       }
     }
-    for (size_t at = 0; at < all.size(); at += kBlockSamples) {
-      if (stop()) return fail("stopped");
-      if (!writer.Add(all.data() + at, std::min(kBlockSamples, all.size() - at))) return fail(out.Error());
+    for (size_t at = 0; at < all_.size(); at += kBlockSamples) {
+      if (stop_()) return Fail("stopped");
+      if (!writer_->Add(all_.data() + at, std::min(kBlockSamples, all_.size() - at))) return Fail(out_->Error());
     }
-    record.samples = all.size();
+    record.samples = all_.size();
   } else {
-    record.samples = samples;
+    record.samples = samples_;
   }
 
-  const uint64_t dataBytes = writer.Words() * 2;
+  const bool riff = !options_.raw;
+  const uint64_t dataBytes = writer_->Words() * 2;
   if (riff) {
-    if (!RezRiffHeader(options.bits, dataBytes, &header)) {
-      return fail("the output would pass the 4 GiB a RIFF file holds");
+    if (!RezRiffHeader(options_.bits, dataBytes, &header_)) {
+      return Fail("the output would pass the 4 GiB a RIFF file holds");
     }
-    if (!out.WriteAt(0, header.data(), header.size())) return fail(out.Error());
+    if (!out_->WriteAt(0, header_.data(), header_.size())) return Fail(out_->Error());
   }
-  if (!frame.Commit(out, stop)) return record;
-  record.seconds = input->Seconds();
+  if (!frame_.Commit(*out_, stop_)) {
+    Release();
+    return record;
+  }
+  record.seconds = input_->Seconds();
   record.bytes = dataBytes + (riff ? kRezHeaderBytes : 0);
-  if (measure) {
-    record.snr = quality.Snr();
-    record.segSnr = quality.SegmentalSnr();
+  if (measure_) {
+    record.snr = quality_->Snr();
+    record.segSnr = quality_->SegmentalSnr();
   }
-  return frame.Written();
+  Release();
+  return frame_.Written();
+}
+
+FileRecord EncodeFile(const Task& task, const EncoderOptions& options, ProgressMeter& meter,
+                      const std::function<bool()>& stop) {
+  FileEncoding encoding(task, options, meter, stop);
+  for (;;) {
+    if (std::optional<FileRecord> record = encoding.Next(SIZE_MAX)) return std::move(*record);
+  }
 }
 
 }  // namespace rez

@@ -80,7 +80,10 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   const auto started = std::chrono::steady_clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
 
-  const Plan plan = PlanTasks(options.inputs, rules);
+  const unsigned threads = options.jobs != 0 ? options.jobs : OnlineProcessors();
+  PlanRules planRules = rules;
+  planRules.threads = threads;
+  const Plan plan = PlanTasks(options.inputs, planRules);
   if (!plan.error.empty()) {
     std::fprintf(stderr, "%s: %s; nothing was written\n", program.c_str(), plan.error.c_str());
     return kCannotRun;
@@ -102,12 +105,11 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   ProgressMeter meter;
   Summary summary;
   size_t filesDone = 0;
-  const unsigned threads = options.jobs != 0 ? options.jobs : OnlineProcessors();
   const std::function<bool()> stop = [] { return StopSignal() != 0; };
 
-  auto work = [&](size_t i) -> FileRecord {
+  auto begin = [&](size_t i) -> FilePart {
     const Task& task = tasks[i];
-    if (task.disposition != Disposition::kWork) return FromDisposition(task);
+    if (task.disposition != Disposition::kWork) return [&task] { return std::optional<FileRecord>(FromDisposition(task)); };
     return job(task, meter, stop);
   };
   auto deliver = [&](size_t, FileRecord& record) {
@@ -140,7 +142,8 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
     progress.Draw(filesDone, meter, elapsed());
   };
   auto tick = [&] { progress.Draw(filesDone, meter, elapsed()); };
-  Jobs<FileRecord>::Run(tasks.size(), threads, work, deliver, tick, std::chrono::milliseconds(200), stop);
+  Jobs<FileRecord>::RunInParts(tasks.size(), threads, JobsUnderWay(threads), begin, deliver, tick,
+                               std::chrono::milliseconds(200), stop);
   progress.Clear();
 
   // A stopped run leaves no manifest either: its temporary file goes with it.

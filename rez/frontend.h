@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "rez/filerecord.h"
@@ -16,7 +17,10 @@
 
 namespace rez {
 
-using FileJob = std::function<FileRecord(const Task& task, ProgressMeter& meter, const std::function<bool()>& stop)>;
+// A file's job: the function that runs its parts in turn (jobs.h), each
+// asking stop() as it goes.
+using FilePart = std::function<std::optional<FileRecord>()>;
+using FileJob = std::function<FilePart(const Task& task, ProgressMeter& meter, const std::function<bool()>& stop)>;
 
 int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job);
 

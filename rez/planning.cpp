@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "rez/naming.h"
 
@@ -44,11 +48,21 @@ Look LookAt(const std::string& path) {
   return look;
 }
 
+// An input and its output as found on disk, and the names of the files
+// they are (empty for standard output).
+struct Looked {
+  Look input;
+  std::string output;
+  Look outputLook;
+  std::string inputId;
+  std::string outputId;
+};
+
 // One input with where its output goes, before the checks.
 struct Candidate {
   std::string input;
   std::string output;
-  std::optional<Look> inputLook;  // when the input was looked at already
+  std::optional<Looked> looked;  // none for standard input, and for a file of a folder until looked at
 };
 
 // A path as one file is named by any spelling of it: absolute, the
@@ -94,6 +108,37 @@ class Identities {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+// Looks at the output of input, whose own look is taken, and names both.
+void LookAtBoth(const std::string& input, Looked* l, Identities& identities) {
+  l->inputId = identities.Of(input, l->input);
+  if (l->output == "-") return;
+  l->outputLook = LookAt(l->output);
+  l->outputId = identities.Of(l->output, l->outputLook);
+}
+
+// each(i, worker) for i in [0, count), on up to threads threads, worker
+// telling them apart (0 .. threads - 1). A prompt set's names are looked up
+// this way: a look-up is a system call and some path arithmetic, a few
+// microseconds, which for thousands of names made the planning, done
+// before any job starts, a tenth of a run on every core.
+template <typename Each>
+void ForEachIndex(size_t count, unsigned threads, const Each& each) {
+  constexpr size_t kChunk = 64;
+  const size_t chunks = (count + kChunk - 1) / kChunk;
+  const unsigned n = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(threads, chunks)));
+  std::atomic<size_t> next{0};
+  auto run = [&](unsigned worker) {
+    for (size_t c; (c = next.fetch_add(1)) < chunks;) {
+      for (size_t i = c * kChunk; i < std::min(count, (c + 1) * kChunk); ++i) each(i, worker);
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(n - 1);
+  for (unsigned t = 1; t < n; ++t) pool.emplace_back(run, t);
+  run(0);
+  for (std::thread& t : pool) t.join();
+}
+
 // The output of input when it is written into dir; relative is the input's
 // path below a walked folder (its own name for a file given directly).
 std::string OutputIn(const std::string& dir, const fs::path& relative, const PlanRules& rules) {
@@ -138,8 +183,30 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
     plan.error = "-o names the output of a single input; use -O DIR for several";
     return plan;
   }
+  // Each name, its output and the files they are looked at side by side
+  // (each thread resolving the folders it meets once); what a folder or
+  // standard input makes of a name is decided in order below.
+  std::vector<Identities> identities(std::max(1u, rules.threads));
+  std::vector<Looked> named(names.size());
+  ForEachIndex(names.size(), rules.threads, [&](size_t i, unsigned worker) {
+    const std::string& name = names[i];
+    if (name == "-") return;
+    Looked& l = named[i];
+    l.input = LookAt(name);
+    if (l.input.exists && S_ISDIR(l.input.st.st_mode)) return;
+    if (!rules.outputFile.empty()) {
+      l.output = rules.outputFile;
+    } else if (!rules.outputDir.empty()) {
+      l.output = OutputIn(rules.outputDir, fs::path(name).filename(), rules);
+    } else {
+      l.output = OutputName(name, *rules.inputExtensions, rules.outputExtension);
+    }
+    LookAtBoth(name, &l, identities[worker]);
+  });
   std::vector<Candidate> candidates;
-  for (const std::string& name : names) {
+  candidates.reserve(names.size());
+  for (size_t n = 0; n < names.size(); ++n) {
+    const std::string& name = names[n];
     if (name == "-") {
       if (rules.outputFile.empty()) {
         plan.error = "standard input needs -o FILE to name its output";
@@ -148,8 +215,8 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
       candidates.push_back({name, rules.outputFile, std::nullopt});
       continue;
     }
-    Look look = LookAt(name);
-    if (look.exists && S_ISDIR(look.st.st_mode)) {
+    Looked& l = named[n];
+    if (l.input.exists && S_ISDIR(l.input.st.st_mode)) {
       if (!rules.recursive) {
         plan.error = Quote(name) + " is a folder; give -r to encode the files it holds";
         return plan;
@@ -161,40 +228,52 @@ Plan PlanTasks(const std::vector<std::string>& names, const PlanRules& rules) {
       if (!Walk(name, rules, &candidates, &plan.error)) return plan;
       continue;
     }
-    std::string output;
-    if (!rules.outputFile.empty()) {
-      output = rules.outputFile;
-    } else if (!rules.outputDir.empty()) {
-      output = OutputIn(rules.outputDir, fs::path(name).filename(), rules);
-    } else {
-      output = OutputName(name, *rules.inputExtensions, rules.outputExtension);
-    }
-    candidates.push_back({name, output, std::move(look)});
+    std::string output = l.output;
+    candidates.push_back({name, std::move(output), std::move(l)});
   }
-
+  // The files found in folders, likewise.
+  const bool walked = std::any_of(candidates.begin(), candidates.end(),
+                                  [](const Candidate& c) { return !c.looked && c.input != "-"; });
+  ForEachIndex(walked ? candidates.size() : 0, rules.threads, [&](size_t i, unsigned worker) {
+    Candidate& c = candidates[i];
+    if (c.looked || c.input == "-") return;
+    c.looked.emplace();
+    c.looked->input = LookAt(c.input);
+    c.looked->output = c.output;
+    LookAtBoth(c.input, &*c.looked, identities[worker]);
+  });
   std::vector<Look> inputLooks(candidates.size()), outputLooks(candidates.size());
+  std::vector<std::string> inputIds(candidates.size()), outputIds(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (candidates[i].input != "-") {
-      inputLooks[i] = candidates[i].inputLook ? *candidates[i].inputLook : LookAt(candidates[i].input);
+    Candidate& c = candidates[i];
+    if (c.looked) {
+      inputLooks[i] = c.looked->input;
+      outputLooks[i] = c.looked->outputLook;
+      inputIds[i] = std::move(c.looked->inputId);
+      outputIds[i] = std::move(c.looked->outputId);
+    } else if (c.output != "-") {
+      // Standard input, whose output is -o's.
+      outputLooks[i] = LookAt(c.output);
+      outputIds[i] = identities[0].Of(c.output, outputLooks[i]);
     }
-    if (candidates[i].output != "-") outputLooks[i] = LookAt(candidates[i].output);
   }
 
   // No two inputs to one output, and no output that is an input.
-  Identities identities;
-  std::map<std::string, size_t> inputs;
+  std::unordered_map<std::string, size_t> inputs;
+  inputs.reserve(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (candidates[i].input == "-") continue;
-    const auto [at, fresh] = inputs.emplace(identities.Of(candidates[i].input, inputLooks[i]), i);
+    const auto [at, fresh] = inputs.emplace(std::move(inputIds[i]), i);
     if (!fresh) {
       plan.error = Quote(candidates[i].input) + " is given twice (also as " + Quote(candidates[at->second].input) + ")";
       return plan;
     }
   }
-  std::map<std::string, size_t> outputs;
+  std::unordered_map<std::string, size_t> outputs;
+  outputs.reserve(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (candidates[i].output == "-") continue;
-    const std::string id = identities.Of(candidates[i].output, outputLooks[i]);
+    const std::string& id = outputIds[i];
     const auto [at, fresh] = outputs.emplace(id, i);
     if (!fresh) {
       plan.error = Quote(candidates[at->second].input) + " and " + Quote(candidates[i].input) +

@@ -18,6 +18,7 @@ struct PlanRules {
   std::string outputDir;        // -O: the folder of all outputs, mirroring walked folders
   bool force = false;           // an existing output is replaced
   bool update = false;          // an output as new as its input is left; an older one replaced
+  unsigned threads = 1;         // the names are looked up on this many threads at once
 };
 
 enum class Disposition {

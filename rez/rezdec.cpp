@@ -1,4 +1,6 @@
 // rezdec: REZ files to PCM, many at once, safely.
+#include <memory>
+
 #include "rez/decodefile.h"
 #include "rez/frontend.h"
 #include "rez/naming.h"
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   rules.outputExtension = options.format.empty() ? "wav" : options.format;
   return rez::RunFrontEnd("rezdec", options.common, rules,
                           [&](const rez::Task& task, rez::ProgressMeter& meter, const std::function<bool()>& stop) {
-                            return rez::DecodeFile(task, options, meter, stop);
+                            auto decoding = std::make_shared<rez::FileDecoding>(task, options, meter, stop);
+                            return [decoding] { return decoding->Next(rez::kDecodeBlocksPerPart); };
                           });
 }

@@ -1,4 +1,6 @@
 // rezenc: recordings to REZ files, many at once, safely.
+#include <memory>
+
 #include "rez/encodefile.h"
 #include "rez/frontend.h"
 #include "rez/naming.h"
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   rules.outputExtension = options.raw ? "rez" : "dat";
   return rez::RunFrontEnd("rezenc", options.common, rules,
                           [&](const rez::Task& task, rez::ProgressMeter& meter, const std::function<bool()>& stop) {
-                            return rez::EncodeFile(task, options, meter, stop);
+                            auto encoding = std::make_shared<rez::FileEncoding>(task, options, meter, stop);
+                            return [encoding] { return encoding->Next(rez::kBlocksPerPart); };
                           });
 }

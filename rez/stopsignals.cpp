@@ -15,9 +15,9 @@ namespace {
 std::atomic<int> gStop{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// One slot per file a job may have open at once; the jobs never hold more
-// than one each, so this is far more than enough.
-constexpr int kSlots = 1024;
+// One slot per temporary file open at once: the jobs keep at most twice as
+// many files under way as there are threads (jobs.h), and -j allows 4096.
+constexpr int kSlots = 2 * 4096;
 constexpr size_t kPathRoom = 4096;
 struct Slot {
   std::atomic<bool> taken{false};

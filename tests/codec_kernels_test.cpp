@@ -517,6 +517,45 @@ const EdgeState kEdges[] = {
     {"zero terms at their bound", {0, 0, 9831, 9831, 9831, 9831, 9831, 9831}, {0, 0, 32767, 32767, 32767, 32767, 32767, 32767}},
 };
 
+// Runs of whole frames in one call (as the encoder's stream makes them), of
+// many lengths, with single frame calls between them: after every call the
+// same words and state as the portable row frame by frame.
+TEST_P(CodecRowTest, RunsOfFramesGiveTheWordsAndStateOfFrameCalls) {
+  const Mode& m = mode();
+  const size_t lengths[] = {1, 2, 5, 3, 13, 1, 8, 30};
+  for (const EncodeCase& c : EncodeCases()) {
+    SCOPED_TRACE(c.name);
+    FreshProgram();
+    HLCOMINIT(m.bits);
+    c.setUp(m);
+    CodecState want = gCodec;
+    CodecState got = gCodec;
+    const size_t frames = c.samples.size() / m.frame;
+    std::vector<uint16_t> wantWords(3 * frames);
+    std::vector<uint16_t> gotWords(3 * frames);
+    size_t f = 0;
+    for (size_t k = 0; f < frames; ++k) {
+      const size_t n = std::min(lengths[k % std::size(lengths)], frames - f);
+      const bool single = k % 2 == 1;  // every other call one frame through the frame entry
+      const size_t take = single ? 1 : n;
+      const int16_t* in = c.samples.data() + f * m.frame;
+      AtLevel(SimdLevel::kPortable, [&] {
+        for (size_t j = 0; j < take; ++j) EncodeFrame(want, m.bits, in + j * m.frame, &wantWords[3 * (f + j)]);
+        return 0;
+      });
+      AtLevel(level(), [&] {
+        if (single) return static_cast<size_t>(EncodeFrame(got, m.bits, in, &gotWords[3 * f]) >> 16);
+        return EncodeFrames(got, m.bits, in, take, &gotWords[3 * f]);
+      });
+      SCOPED_TRACE(testing::Message() << "frames " << f << " to " << f + take << (single ? ", one frame" : ", a run"));
+      f += take;
+      ASSERT_EQ(std::vector<uint16_t>(gotWords.begin(), gotWords.begin() + 3 * f),
+                std::vector<uint16_t>(wantWords.begin(), wantWords.begin() + 3 * f));
+      ASSERT_TRUE(SameState(want, got));
+    }
+  }
+}
+
 std::function<void(const Mode&)> Edge(const EdgeState& e, int16_t step) {
   return [&e, step](const Mode&) {
     gCodec.PZINDEX = 5;

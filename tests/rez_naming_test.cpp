@@ -156,4 +156,53 @@ TEST_F(Planning, ExistingOutputsAreSkippedReplacedOrLeftAsUpToDate) {
   }
 }
 
+TEST_F(Planning, ManyNamesOnManyThreadsGiveTheSamePlanAndTheSameFirstCollision) {
+  // Enough names for every thread to take several chunks, a folder walked
+  // among them, existing outputs and missing inputs spread through.
+  auto take = [](int i, const char* extension) {
+    std::string name = "p";
+    name += std::to_string(i);
+    name += extension;
+    return name;
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 700; ++i) {
+    const std::string name = take(i, ".wav");
+    if (i % 7 != 3) Touch(name);
+    if (i % 11 == 5) Touch(take(i, ".dat"));
+    names.push_back(name);
+    if (i == 350) names.push_back("takes");
+  }
+  Touch("takes/a.wav");
+  Touch("takes/b.flac");
+  auto planOn = [&](unsigned threads, std::vector<std::string> given) {
+    rez::PlanRules rules;
+    rules.recursive = true;
+    rules.threads = threads;
+    return PlanFor(std::move(given), rules);
+  };
+  const rez::Plan one = planOn(1, names);
+  ASSERT_EQ(one.error, "");
+  ASSERT_EQ(one.tasks.size(), 702u);
+  for (unsigned threads : {2u, 8u, 64u}) {
+    const rez::Plan many = planOn(threads, names);
+    ASSERT_EQ(many.error, "") << threads;
+    ASSERT_EQ(many.tasks.size(), one.tasks.size()) << threads;
+    for (size_t i = 0; i < one.tasks.size(); ++i) {
+      EXPECT_EQ(many.tasks[i].input, one.tasks[i].input) << i;
+      EXPECT_EQ(many.tasks[i].output, one.tasks[i].output) << i;
+      EXPECT_EQ(many.tasks[i].disposition, one.tasks[i].disposition) << i;
+      EXPECT_EQ(many.tasks[i].replaces, one.tasks[i].replaces) << i;
+    }
+  }
+  // Two collisions, far apart: the first in input order is the one told.
+  Touch("p100.flac");
+  Touch("p600.flac");
+  names.push_back("p600.flac");
+  names.insert(names.begin() + 200, "p100.flac");
+  const std::string first = planOn(1, names).error;
+  EXPECT_NE(first.find("p100.flac"), std::string::npos) << first;
+  EXPECT_EQ(planOn(8, names).error, first);
+}
+
 }  // namespace

@@ -7,11 +7,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
 #include "rez/atomicoutput.h"
+#include "rez/decodefile.h"
+#include "rez/encodefile.h"
 #include "rez/jobs.h"
 #include "rez/manifest.h"
 #include "rez/rezfile.h"
@@ -144,6 +149,152 @@ TEST(Jobs, TheDeliveringThreadIsWokenByTheJobItWaitsForAndByTheLastOne) {
     EXPECT_GE(order.size(), 150u) << threads;
     EXPECT_LT(order.size(), 300u) << threads;
     for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]);
+  }
+}
+
+TEST(Jobs, ThreadsTakeTurnsOnMoreJobsThanThereAreThreadsAndAJobsPartsRunInOrder) {
+  // Jobs of 1 to 12 parts on 3 threads with up to 7 under way: every part of
+  // a job after the one before and never beside it, at most 7 jobs between
+  // their first and last part and more than 3 at some time, the results in
+  // input order.
+  constexpr size_t kJobs = 40;
+  constexpr unsigned kThreads = 3;
+  constexpr size_t kUnderWay = 7;
+  std::mt19937 rng(7);
+  std::vector<size_t> parts(kJobs);
+  for (size_t& p : parts) p = 1 + rng() % 12;
+  std::vector<size_t> ran(kJobs, 0);  // parts run, each job's own: written by one thread at a time
+  std::unique_ptr<std::atomic<bool>[]> running(new std::atomic<bool>[kJobs]);
+  for (size_t i = 0; i < kJobs; ++i) running[i].store(false);
+  std::atomic<size_t> underWay{0}, mostUnderWay{0}, overlaps{0};
+  std::vector<size_t> order;
+  rez::Jobs<size_t>::RunInParts(
+      kJobs, kThreads, kUnderWay,
+      [&](size_t i) -> rez::Jobs<size_t>::Part {
+        const size_t now = underWay.fetch_add(1) + 1;
+        for (size_t m = mostUnderWay.load(); now > m && !mostUnderWay.compare_exchange_weak(m, now);) {
+        }
+        return [&, i]() -> std::optional<size_t> {
+          if (running[i].exchange(true)) overlaps.fetch_add(1);
+          std::this_thread::sleep_for(std::chrono::microseconds(20 + 15 * (i % 4)));
+          const size_t part = ++ran[i];
+          running[i].store(false);
+          if (part < parts[i]) return std::nullopt;
+          underWay.fetch_sub(1);
+          return i * 100 + part;
+        };
+      },
+      [&](size_t i, size_t& r) {
+        EXPECT_EQ(r, i * 100 + parts[i]);
+        order.push_back(i);
+      },
+      [] {}, std::chrono::milliseconds(1), [] { return false; });
+  ASSERT_EQ(order.size(), kJobs);
+  for (size_t i = 0; i < kJobs; ++i) {
+    EXPECT_EQ(order[i], i);
+    EXPECT_EQ(ran[i], parts[i]) << i;
+  }
+  EXPECT_EQ(overlaps.load(), 0u);
+  EXPECT_LE(mostUnderWay.load(), kUnderWay);
+  EXPECT_GT(mostUnderWay.load(), size_t{kThreads});
+}
+
+// A mono 16-bit WAV at 16 kHz of seconds of a tone and noise that differ
+// from file to file.
+void WriteTone(const std::string& path, double seconds, unsigned seed) {
+  const size_t n = static_cast<size_t>(seconds * 16000);
+  std::vector<int16_t> samples(n);
+  std::mt19937 rng(seed);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / 16000;
+    samples[i] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * (200 + 40 * seed) * t) + static_cast<int>(rng() % 2001) - 1000);
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(rez::PcmWavHeader(16000, n * 2, &bytes));
+  const testing_support::Bytes data = testing_support::SamplesToBytes(samples);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  testing_support::WriteFile(path, bytes);
+}
+
+TEST(FileParts, TheBytesAreTheSameWhateverThreadsTakeTheFilesParts) {
+  // More files than threads, cut into parts of one block (8192 samples):
+  // the threads take turns on them, each part on whichever is free. Every
+  // output, and its measured SNR, must be that of the file encoded whole
+  // on one thread; likewise for the files decoded again.
+  rez::NoteFileCreationMask();
+  const TempDir dir;
+  constexpr unsigned kFiles = 9;
+  std::vector<rez::Task> whole, parted;
+  for (unsigned f = 0; f < kFiles; ++f) {
+    const std::string input = dir / ("in" + std::to_string(f) + ".wav");
+    WriteTone(input, 2.5 + 1.5 * f, f);
+    rez::Task task;
+    task.input = input;
+    task.output = dir / ("whole" + std::to_string(f) + ".dat");
+    whole.push_back(task);
+    task.output = dir / ("parted" + std::to_string(f) + ".dat");
+    parted.push_back(task);
+  }
+  rez::EncoderOptions options;
+  options.bits = 4;  // the most words: files of several blocks when decoded
+  options.common.manifest = "measured.csv";  // the prompts are decoded again and measured
+  rez::ProgressMeter meter;
+  const std::function<bool()> never = [] { return false; };
+  std::vector<rez::FileRecord> expected;
+  for (const rez::Task& t : whole) expected.push_back(rez::EncodeFile(t, options, meter, never));
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    std::vector<rez::FileRecord> got;
+    rez::Jobs<rez::FileRecord>::RunInParts(
+        kFiles, threads, 2 * threads,
+        [&](size_t i) -> rez::Jobs<rez::FileRecord>::Part {
+          auto encoding = std::make_shared<rez::FileEncoding>(parted[i], options, meter, never);
+          return [encoding] { return encoding->Next(1); };
+        },
+        [&](size_t, rez::FileRecord& r) { got.push_back(r); }, [] {}, std::chrono::milliseconds(1), never);
+    ASSERT_EQ(got.size(), size_t{kFiles});
+    for (unsigned f = 0; f < kFiles; ++f) {
+      ASSERT_EQ(got[f].outcome, rez::Outcome::kWritten) << got[f].reason;
+      EXPECT_EQ(got[f].samples, expected[f].samples);
+      EXPECT_EQ(got[f].snr, expected[f].snr);
+      EXPECT_EQ(got[f].segSnr, expected[f].segSnr);
+      EXPECT_GT(expected[f].samples, 2u * 8192) << "a file of several parts";
+      EXPECT_EQ(ReadFile(parted[f].output), ReadFile(whole[f].output)) << f;
+      std::remove(parted[f].output.c_str());
+    }
+  }
+
+  // And back, through libsoxr and through the tool's own interpolator, in
+  // parts of one block (6144 words: some seconds).
+  for (int rate : {16000, 22050}) {
+    SCOPED_TRACE(rate);
+    rez::DecoderOptions decoder;
+    decoder.rate = rate;
+    std::vector<rez::Task> back, backParted;
+    for (unsigned f = 0; f < kFiles; ++f) {
+      rez::Task task;
+      task.input = whole[f].output;
+      task.output = dir / ("back" + std::to_string(f) + ".wav");
+      task.replaces = true;
+      back.push_back(task);
+      task.output = dir / ("backparted" + std::to_string(f) + ".wav");
+      backParted.push_back(task);
+      const rez::FileRecord r = rez::DecodeFile(back[f], decoder, meter, never);
+      ASSERT_EQ(r.outcome, rez::Outcome::kWritten) << r.reason;
+    }
+    std::vector<rez::FileRecord> got;
+    rez::Jobs<rez::FileRecord>::RunInParts(
+        kFiles, 4, 8,
+        [&](size_t i) -> rez::Jobs<rez::FileRecord>::Part {
+          auto decoding = std::make_shared<rez::FileDecoding>(backParted[i], decoder, meter, never);
+          return [decoding] { return decoding->Next(1); };
+        },
+        [&](size_t, rez::FileRecord& r) { got.push_back(r); }, [] {}, std::chrono::milliseconds(1), never);
+    ASSERT_EQ(got.size(), size_t{kFiles});
+    for (unsigned f = 0; f < kFiles; ++f) {
+      ASSERT_EQ(got[f].outcome, rez::Outcome::kWritten) << got[f].reason;
+      EXPECT_EQ(ReadFile(backParted[f].output), ReadFile(back[f].output)) << f;
+    }
   }
 }
 
