@@ -12,6 +12,15 @@
 
 namespace {
 
+// The decompress block. ComBuf once held 64 words; the decoder now decodes
+// a block's groups in one run whose first and last groups cost more than
+// the others, so a block reads 170 groups at a time (1020 bytes, within the
+// source's buffered reads), and its buffers hold what they decode to and,
+// interpolated, what the largest ratio (49/16) makes of that.
+constexpr size_t kRunWords = 170 * kGroupWords;
+constexpr size_t kRunSamples = kRunWords / kGroupWords * LargestGroup();
+constexpr size_t kRunOutputs = kRunSamples * 49 / 16 + 1;
+
 class DecompressOperation final : public Operation {
  public:
   DecompressOperation(const BitDepth& depth, const RateConversion* interpolation, FilterVariant filters,
@@ -25,12 +34,13 @@ class DecompressOperation final : public Operation {
 
   // Each read asks for what fills ComBuf together with the words held from
   // the last block: those the decoder holds short of a group, and those a
-  // full DecomBuf left unread.
+  // full DecomBuf left unread. With whole groups held, the blocks stay whole
+  // groups and every run starts at a group.
   BlockResult Block(Source& source, Sink& sink) override {
     const size_t held = carried_ + decoder_.pending;
     size_t a = carried_;
-    if (held < kComBufWords) {
-      const int32_t n = ReadWords(source, swapInput_, ComBuf + carried_, static_cast<uint16_t>(kComBufWords - held));
+    if (held < kRunWords) {
+      const int32_t n = ReadWords(source, swapInput_, ComBuf + carried_, static_cast<uint16_t>(kRunWords - held));
       if (n < 0) return BlockResult::kReadFailed;
       a += static_cast<size_t>(n);
     }
@@ -43,17 +53,17 @@ class DecompressOperation final : public Operation {
     // interpolator, as many as its output room takes, interpolated in one
     // call while they are still in the first-level cache.
     if (interpolation_ != nullptr) {
-      size_t room = kWorkBufWords;
-      while (room > depth_.codesPerGroup && ConverterStreamOutputRoom(interpolator_, room) > kDecomBufWords) {
+      size_t room = kRunSamples;
+      while (room > depth_.codesPerGroup && ConverterStreamOutputRoom(interpolator_, room) > kRunOutputs) {
         room -= depth_.codesPerGroup;
       }
       size_t k = 0;
       DecodeStream(decoder_, words, a, &b, WorkBuf, room, &k);
       size_t taken = 0;
-      ConvertStream(interpolator_, WorkBuf, k, &taken, DecomBuf, kDecomBufWords, &f);
+      ConvertStream(interpolator_, WorkBuf, k, &taken, DecomBuf, kRunOutputs, &f);
       samples_ += f;
     } else {
-      DecodeStream(decoder_, words, a, &b, DecomBuf, kDecomBufWords, &f);
+      DecodeStream(decoder_, words, a, &b, DecomBuf, kRunSamples, &f);
       samples_ += f;
     }
 
@@ -81,9 +91,10 @@ class DecompressOperation final : public Operation {
   ConverterStream interpolator_{};   // the run's interpolator, when there is one
   uint16_t carried_ = 0;             // words a full DecomBuf left at the front of ComBuf
   uint64_t samples_ = 0;             // samples written, after interpolation
-  int16_t ComBuf[kComBufWords];      // compressed words, the unconsumed ones carried at the front
-  int16_t DecomBuf[kDecomBufWords];  // the block's output samples
-  int16_t WorkBuf[kWorkBufWords];    // the block's decoded samples waiting for the interpolator
+  // Aligned for the kernels' vector loads and stores.
+  alignas(64) int16_t ComBuf[kRunWords];      // compressed words, the unconsumed ones carried at the front
+  alignas(64) int16_t DecomBuf[kRunOutputs];  // the block's output samples
+  alignas(64) int16_t WorkBuf[kRunSamples];   // the block's decoded samples waiting for the interpolator
 };
 
 }  // namespace

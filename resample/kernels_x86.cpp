@@ -19,6 +19,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "resample/blockproc.h"
 #include "resample/converter.h"
@@ -46,6 +47,8 @@ namespace resample_detail {
 //   more of the others than it must;
 // - PolyphaseGroupOf<N>: N <= 2 kGroup outputs with operands the caller
 //   knows at compile time, the groups of a whole cycle of a ratio;
+// - Pairs and InterleavedBlock: the x2 and x3 routines with inputs in the
+//   lanes, a block of kInterleavedBlock<U> inputs at a time;
 // - SymmetricGroup: a group of the symmetric 32-tap filter whose taps m and
 //   31 - m share coefs[m];
 // - Polyphase and Symmetric, the routines on these kernels.
@@ -71,6 +74,28 @@ struct OnKernels {
   }
 };
 
+// The byte shuffles that interleave the phases of four inputs. After the
+// saturating packs one register holds phase 0 of inputs 0-3 in words 0-3
+// and phase 1 in words 4-7, and for x3 another phase 2 in words 0-3. A
+// mask word of -1 clears its word (a shuffle byte with its top bit set).
+struct WordShuffle {
+  alignas(16) int8_t bytes[16];
+};
+constexpr WordShuffle Words(const int (&w)[8]) {
+  WordShuffle m{};
+  for (int i = 0; i < 8; ++i) {
+    m.bytes[2 * i] = static_cast<int8_t>(w[i] < 0 ? -128 : 2 * w[i]);
+    m.bytes[2 * i + 1] = static_cast<int8_t>(w[i] < 0 ? -128 : 2 * w[i] + 1);
+  }
+  return m;
+}
+// x2: p0 p1 of inputs 0, 1, 2, 3.
+inline constexpr WordShuffle kInterleave2 = Words({0, 4, 1, 5, 2, 6, 3, 7});
+// x3: outputs 0-7 from the first register and the second, then 8-11.
+inline constexpr WordShuffle kInterleave3[4] = {
+    Words({0, 4, -1, 1, 5, -1, 2, 6}), Words({-1, -1, 0, -1, -1, 1, -1, -1}),
+    Words({-1, 3, 7, -1, -1, -1, -1, -1}), Words({2, -1, -1, 3, -1, -1, -1, -1})};
+
 // The SSE4.1 row: groups of four outputs on 128-bit registers.
 VCTOOL_BEGIN_TARGET(VCTOOL_SSE41_TARGET)
 namespace sse41 {
@@ -90,6 +115,31 @@ struct Width {
   static Reg HalveWords(Reg v) { return _mm_srai_epi16(v, 1); }
   static Reg ReverseWords(Reg v) { return _mm_shuffle_epi8(v, Reverse()); }
   static void StoreGroup(int16_t* out, __m128i r) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), r); }
+
+  static Reg Set32(int32_t v) { return _mm_set1_epi32(v); }
+  static __m128i Interleave2() { return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave2.bytes)); }
+  static __m128i Interleave3(int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave3[j].bytes)); }
+  static void Pairs(const int16_t* v, int32_t* p) {
+    const Reg a = Load(v), b = Load(v - 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), _mm_unpackhi_epi16(a, b));
+  }
+  // The sums of U phases for four inputs, narrowed as NarrowGroup does and
+  // written input after input, phase after phase: 4 U outputs.
+  template <int U, int Shift>
+  static void StorePhases(const Reg (&a)[U], int16_t* out) {
+    static_assert(U == 2 || U == 3, "the x2 and x3 routines");
+    const __m128i p01 = _mm_packs_epi32(_mm_srai_epi32(a[0], Shift), _mm_srai_epi32(a[1], Shift));
+    if constexpr (U == 2) {
+      Store(out, _mm_shuffle_epi8(p01, Interleave2()));
+    } else {
+      const __m128i q2 = _mm_srai_epi32(a[2], Shift);
+      const __m128i p22 = _mm_packs_epi32(q2, q2);
+      Store(out, _mm_or_si128(_mm_shuffle_epi8(p01, Interleave3(0)), _mm_shuffle_epi8(p22, Interleave3(1))));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8),
+                       _mm_or_si128(_mm_shuffle_epi8(p01, Interleave3(2)), _mm_shuffle_epi8(p22, Interleave3(3))));
+    }
+  }
 
   // The four totals in the low four words, floor-divided by 2^Shift (an
   // arithmetic shift) and clamped (a saturating pack).
@@ -172,6 +222,41 @@ struct Width {
   // Within each half, then the halves swapped.
   static Reg ReverseWords(Reg v) { return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, Reverse()), 0x4E); }
   static void StoreGroup(int16_t* out, __m128i r) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r); }
+
+  static Reg Set32(int32_t v) { return _mm256_set1_epi32(v); }
+  static __m128i Interleave2() { return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave2.bytes)); }
+  static __m128i Interleave3(int j) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave3[j].bytes)); }
+  // The unpacks work within each half: the halves of their results are
+  // put in order.
+  static void Pairs(const int16_t* v, int32_t* p) {
+    const Reg a = Load(v), b = Load(v - 1);
+    const Reg lo = _mm256_unpacklo_epi16(a, b), hi = _mm256_unpackhi_epi16(a, b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  // The sums of U phases for eight inputs, narrowed as NarrowGroup does and
+  // written input after input, phase after phase: 8 U outputs. Each half
+  // holds four inputs, and the shuffles work within halves.
+  template <int U, int Shift>
+  static void StorePhases(const Reg (&a)[U], int16_t* out) {
+    static_assert(U == 2 || U == 3, "the x2 and x3 routines");
+    const __m256i p01 = _mm256_packs_epi32(_mm256_srai_epi32(a[0], Shift), _mm256_srai_epi32(a[1], Shift));
+    if constexpr (U == 2) {
+      Store(out, _mm256_shuffle_epi8(p01, Twice(Interleave2())));
+    } else {
+      const __m256i q2 = _mm256_srai_epi32(a[2], Shift);
+      const __m256i p22 = _mm256_packs_epi32(q2, q2);
+      const __m256i first = _mm256_or_si256(_mm256_shuffle_epi8(p01, Twice(Interleave3(0))),
+                                            _mm256_shuffle_epi8(p22, Twice(Interleave3(1))));
+      const __m256i last = _mm256_or_si256(_mm256_shuffle_epi8(p01, Twice(Interleave3(2))),
+                                           _mm256_shuffle_epi8(p22, Twice(Interleave3(3))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(first));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8), _mm256_castsi256_si128(last));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(first, 1));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 20), _mm256_extracti128_si256(last, 1));
+    }
+  }
+  static __m256i Twice(__m128i m) { return _mm256_broadcastsi128_si256(m); }
 
   // Totals of eight lane sets in one vector, then floor division by 2^Shift
   // (an arithmetic shift) and the clamp (saturating pack). After two

@@ -126,13 +126,15 @@ template <class K, int U, int D, int T, int Shift, int N, int... J>
 }
 
 // The polyphase block procedure on the straight line, with the scalar
-// procedure's phase bookkeeping in closed form: from a phase of at most 0,
+// procedure's phase bookkeeping in closed form (D > 1; the x2 and x3
+// routines run InterleavedFrame below): from a phase of at most 0,
 // n inputs complete ceil((phase + n U) / D) outputs. Requires count > 0 and
 // INTERPPHASE <= 0, which every call between two initialisations meets.
 template <class K, int U, int D, int T, int Shift>
 [[gnu::always_inline]] inline uint16_t PolyphaseFrame(ConverterState& s, const int16_t* rows,
                                                       const int16_t* source, int16_t* destination, uint16_t count) {
   static_assert((T & (T - 1)) == 0 && T <= 64, "a power-of-two ring within INTERPLINE");
+  static_assert(D > 1, "InterleavedFrame runs the x2 and x3 routines");
   constexpr int G = K::kGroup;
   constexpr const PhaseCycle<U, D, T, G>& cycle = kPhaseCycle<U, D, T, G>;
   alignas(64) int16_t buffer[kPass + T];
@@ -186,27 +188,7 @@ template <class K, int U, int D, int T, int Shift>
           },
           rest, out + done);
     };
-    if constexpr (D == 1) {
-      // Every input completes U outputs, phases 0 .. U - 1, and a pass
-      // starts a cycle (first is -1, next 0). A unit of inputs fills whole
-      // groups, and within it the input and phase of every output are
-      // constants, so each input's window is read once for all its phases.
-      constexpr int kUnit = std::lcm(U, G);  // outputs per unit
-      for (; done + kUnit <= outputs; done += kUnit) {
-        const int16_t* const newest = top - 1 - done / U;
-#pragma GCC unroll 8
-        for (int g = 0; g < kUnit; g += G) {
-          K::template PolyphaseGroup<T, Shift>(
-              [&](int t, const int16_t*& x, const int16_t*& taps) {
-                x = newest - (g + t) / U;
-                taps = rows + (g + t) % U * T;
-              },
-              out + done + g);
-        }
-      }
-      advance(done);
-    }
-    if constexpr (D > 1 && kCycleGroup<U, G> != 0) {
+    if constexpr (kCycleGroup<U, G> != 0) {
       // Whole cycles, when this pass holds at least one after the rest of
       // the cycle under way: that rest in groups, its last short group
       // alone, then cycle after cycle.
@@ -251,6 +233,65 @@ template <class K, int U, int D, int T, int Shift>
   s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & (T - 1u));
   RollRing<T>(s, top);
   s.INTERPPHASE = static_cast<int16_t>(phase);
+  return static_cast<uint16_t>(out - destination);
+}
+
+// The x2 and x3 routines (D = 1) in the other direction: lanes are inputs,
+// not taps, so no output needs a reduction across lanes. Every input
+// completes all U phases. The line is kept oldest first, v[i] the halved
+// input i of the pass (the T before it are the history), and beside it the
+// pairs P[i] = (v[i], v[i - 1]) as 32-bit lanes. Tap pair k of phase p,
+// (row[2k], row[2k + 1]), then meets P[i - 2k] in one multiply-add, so that
+// the lanes of one register hold the sums of consecutive inputs, and a
+// block of registers of them takes each broadcast pair of taps once. K
+// supplies the pairs and the block of kInterleavedBlock inputs.
+template <class K, int U, int T, int Shift>
+[[gnu::always_inline]] inline uint16_t InterleavedFrame(ConverterState& s, const int16_t* rows,
+                                                        const int16_t* source, int16_t* destination,
+                                                        uint16_t count) {
+  static_assert((T & (T - 1)) == 0 && T <= 64 && T % 2 == 0, "a power-of-two ring within INTERPLINE");
+  constexpr int kBlock = K::template kInterleavedBlock<U>;  // inputs per block
+  constexpr int kSlack = kBlock + K::kWords;                 // read past the pass by the last block and the pairs
+  alignas(64) int16_t line[T + kPass + kSlack];
+  alignas(64) int32_t pairs[T + kPass + kSlack];
+  int16_t* const v = line + T;  // v[-T .. -1]: the history, newest last
+  int32_t* const pr = pairs + T;
+
+  {
+    int16_t top[T];
+    UnrollRing<T>(s, top);
+    for (int m = 0; m < T; ++m) v[-1 - m] = top[m];
+  }
+  int16_t* out = destination;
+  for (unsigned left = count; left != 0;) {
+    const unsigned n = left < kPass ? left : kPass;
+    for (unsigned i = 0; i < n; ++i) v[i] = static_cast<int16_t>(source[i] >> 1);
+    for (unsigned i = n; i < n + kSlack; ++i) v[i] = 0;
+    // P[i] for i = 1 - T .. n - 1 + kBlock, a register's worth at a time.
+    for (int i = 1 - T; i < static_cast<int>(n) + kBlock; i += K::kWords) K::Pairs(v + i, pr + i);
+
+    for (unsigned i0 = 0; i0 < n; i0 += kBlock) {
+      if (n - i0 >= static_cast<unsigned>(kBlock)) {
+        K::template InterleavedBlock<U, T, Shift>(pr + i0, rows, out + U * i0);
+      } else {
+        int16_t room[U * kBlock];
+        K::template InterleavedBlock<U, T, Shift>(pr + i0, rows, room);
+        std::memcpy(out + U * i0, room, U * (n - i0) * sizeof(int16_t));
+      }
+    }
+    out += U * n;
+    source += n;
+    left -= n;
+    // The newest T samples become the history of the next pass.
+    std::memmove(line, line + n, T * sizeof(int16_t));
+  }
+
+  s.INTERPPOS = static_cast<uint16_t>((s.INTERPPOS - count) & (T - 1u));
+  {
+    int16_t top[T];
+    for (int m = 0; m < T; ++m) top[m] = v[-1 - m];
+    RollRing<T>(s, top);
+  }
   return static_cast<uint16_t>(out - destination);
 }
 
