@@ -62,17 +62,14 @@ struct alignas(16) Constants {
   int16_t halfStart[8];    // 16384: dq * 65536 / 2 as a pair of products
   int32_t emphasis[4];     // kEmphasis against the low word, 0 against the high
   uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
-  uint8_t swapWords[16];   // byte shuffle: the two words of each 32-bit lane
   uint8_t reverse[16];     // byte shuffle: word lane i from lane 7 - i
-  uint8_t mirror[16];      // byte shuffle: word lane i from lane 8 - i, lane 0 cleared
-  int16_t firstMinusOne[8];  // -1 in lane 0, 0 above
   int16_t stepFloor[8];    // STEPMIN
   int16_t secondFloor[8];  // STEPMIN in lane 1, no limit elsewhere
   int16_t allOnes[8];      // -1
   int16_t oddFloor[8];     // STEPMIN in the odd lanes, no limit in the even ones
   int16_t firstFull[8];    // 32767 in lane 0, no limit above
   int16_t minusEmphasis[8];  // -kEmphasis against the low word of each 32-bit lane, 0 against the high
-  int32_t lanesBelow[4][4];  // c - 1 in lane c of the four vectors of tests
+  int32_t lanesBelow[4];   // c - 1 in lane c
   uint16_t groupGains[3][8];     // 12, 16 and 24 times each coefficient's gain
   uint16_t coefficientBound[8];  // what no update leaves: 19700 pole, 9900 zero
   int16_t zeroRunGains[8];       // the zero gains in lanes 1..6, 0 in lanes 0 and 7
@@ -100,11 +97,8 @@ constexpr Constants MakeConstants() {
   for (unsigned i = 0; i < 4; ++i) k.emphasis[i] = kEmphasis;
   for (unsigned b = 0; b < 16; ++b) {
     const unsigned lane = b / 2;
-    k.swapWords[b] = static_cast<uint8_t>(b ^ 2u);
     k.reverse[b] = static_cast<uint8_t>(2 * (7 - lane) + b % 2);
-    k.mirror[b] = lane == 0 ? uint8_t{0x80} : static_cast<uint8_t>(2 * (8 - lane) + b % 2);
   }
-  k.firstMinusOne[0] = -1;
   for (unsigned i = 0; i < 8; ++i) {
     k.stepFloor[i] = STEPMIN;
     k.secondFloor[i] = i == 1 ? STEPMIN : int16_t{-32768};
@@ -121,9 +115,7 @@ constexpr Constants MakeConstants() {
     k.coefficientBound[i] = i < 2 ? 19700 : 9900;
     k.zeroRunGains[i] = i >= 1 && i <= 6 ? kZeroGain : int16_t{0};
   }
-  for (unsigned i = 0; i < 4; ++i) {
-    for (unsigned q = 0; q < 4; ++q) k.lanesBelow[q][i] = static_cast<int32_t>(4 * q + i) - 1;
-  }
+  for (unsigned i = 0; i < 4; ++i) k.lanesBelow[i] = static_cast<int32_t>(i) - 1;
   return k;
 }
 
