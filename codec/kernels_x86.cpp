@@ -152,6 +152,8 @@ namespace {
 // The SSE4.1 row.
 VCTOOL_BEGIN_TARGET(VCTOOL_SSE41_TARGET)
 namespace codec_x86::sse41 {
+// Without BMI2 the step stage takes each code from the group's bits itself.
+constexpr bool kSpreadCodes = false;
 #include "codec/kernels_x86.inc"
 }  // namespace codec_x86::sse41
 VCTOOL_END_TARGET
@@ -161,6 +163,8 @@ VCTOOL_END_TARGET
 // 16-bit lanes, so this row uses no 256-bit registers.
 VCTOOL_BEGIN_TARGET(VCTOOL_AVX2_TARGET)
 namespace codec_x86::vex128 {
+// BMI2's pdep spreads eight codes into eight bytes at a time.
+constexpr bool kSpreadCodes = true;
 #include "codec/kernels_x86.inc"
 }  // namespace codec_x86::vex128
 VCTOOL_END_TARGET

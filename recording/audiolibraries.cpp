@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 // The build reads both sonames from the libraries it found.
 #if !defined(VCTOOL_SNDFILE_SONAME) || !defined(VCTOOL_SOXR_SONAME)
@@ -24,6 +23,9 @@ struct Loader {
   bool loaded = false;
   AudioLibraries table{};
   std::string error;  // why the load failed
+  // The table once loaded, read without the lock: every file a job opens
+  // asks for it, from every thread.
+  std::atomic<const AudioLibraries*> ready{nullptr};
 };
 
 Loader& TheLoader() {
@@ -84,32 +86,42 @@ bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, 
 // a mutex, every open that found it taken put its thread to sleep, and
 // waking it again took longer than the open itself, so that on every core
 // the jobs spent a third of their time queued for it. A waiting thread
-// keeps looking for about as long as an open takes, then yields its
-// processor between looks.
+// keeps looking for about as long as an open takes, and sleeps only then
+// (as it must when the holder has lost its processor to other work).
 class OpeningLock {
  public:
   OpeningLock() {
-    for (unsigned looks = 0; busy_.exchange(true, std::memory_order_acquire);) {
-      while (busy_.load(std::memory_order_relaxed)) {
-        if (++looks > kLooks) std::this_thread::yield();
+    for (unsigned looks = 0; looks < kLooks; ++looks) {
+      int free = kFree;
+      if (state_.load(std::memory_order_relaxed) == kFree &&
+          state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire)) {
+        return;
       }
     }
+    while (state_.exchange(kHeldAndAwaited, std::memory_order_acquire) != kFree) state_.wait(kHeldAndAwaited);
   }
-  ~OpeningLock() { busy_.store(false, std::memory_order_release); }
+  ~OpeningLock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kHeldAndAwaited) state_.notify_one();
+  }
   OpeningLock(const OpeningLock&) = delete;
   OpeningLock& operator=(const OpeningLock&) = delete;
 
  private:
+  static constexpr int kFree = 0;
+  static constexpr int kHeld = 1;
+  static constexpr int kHeldAndAwaited = 2;  // someone may sleep on it
   static constexpr unsigned kLooks = 20000;
-  static inline std::atomic<bool> busy_{false};
+  static inline std::atomic<int> state_{kFree};
 };
 
 const AudioLibraries* LoadAudioLibraries(std::string* error) {
   Loader& loader = TheLoader();
+  if (const AudioLibraries* table = loader.ready.load(std::memory_order_acquire)) return table;
   const std::lock_guard<std::mutex> lock(loader.mutex);
   if (!loader.tried) {
     loader.tried = true;
     loader.loaded = Load(loader.sndfileFile, loader.soxrFile, &loader.table, &loader.error);
+    if (loader.loaded) loader.ready.store(&loader.table, std::memory_order_release);
   }
   if (!loader.loaded) {
     *error = loader.error;
@@ -136,6 +148,7 @@ void SetAudioLibraryFilesForTesting(const char* sndfile, const char* soxr) {
   const std::lock_guard<std::mutex> lock(loader.mutex);
   loader.sndfileFile = sndfile != nullptr ? sndfile : VCTOOL_SNDFILE_SONAME;
   loader.soxrFile = soxr != nullptr ? soxr : VCTOOL_SOXR_SONAME;
+  loader.ready.store(nullptr);
   loader.tried = false;
   loader.loaded = false;
   loader.table = {};
