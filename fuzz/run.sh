@@ -25,11 +25,13 @@ cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVCTOOL_FUZZ=ON -DVCT
 cmake --build "$build" --target "${targets[@]/#/fuzz_}" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+# Leaks inside the system's audio libraries are theirs, not ours: lsan.supp.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 for target in "${targets[@]}"; do
   # New inputs go to a working corpus in the build folder. The repository
-  # keeps the hand-made seeds and, for voice_read, the minimised corpus of a
-  # ten-minute run as regression inputs.
+  # keeps the hand-made seeds and, as regression inputs, the minimised corpus
+  # of a ten-minute run for voice_read and the inputs that once failed.
   work="$build/fuzz-corpus/$target"
   artifacts="$build/fuzz-artifacts/$target/"
   mkdir -p "$work" "$artifacts"
