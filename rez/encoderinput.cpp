@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "recording/audiolibraries.h"
 #include "recording/recordingsource.h"
 
 namespace rez {
@@ -46,6 +47,11 @@ std::unique_ptr<EncoderInput> EncoderInput::OpenRawSamples(const std::string& pa
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) input->expected_ = static_cast<uint64_t>(st.st_size) / 2;
   return input;
+}
+
+void EncoderInput::LoadLibraries() {
+  std::string ignored;
+  LoadAudioLibraries(&ignored);
 }
 
 EncoderInput::~EncoderInput() {

@@ -19,6 +19,9 @@ class EncoderInput {
   static std::unique_ptr<EncoderInput> OpenRecording(const std::string& path, std::string* error);
   static std::unique_ptr<EncoderInput> OpenRawSamples(const std::string& path, bool bigEndian, std::string* error);
   ~EncoderInput();
+  // Loads libsndfile and libsoxr, which the first recording's open would
+  // (and where that fails, says why).
+  static void LoadLibraries();
 
   // Up to max samples; 0 at the end or after an error (Error() then says).
   size_t Read(int16_t* out, size_t max);

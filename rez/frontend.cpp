@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "rez/atomicoutput.h"
 #include "rez/jobs.h"
@@ -65,7 +66,8 @@ PlanRules CommonRules(const CommonOptions& options) {
   return rules;
 }
 
-int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job) {
+int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job,
+                const std::function<void()>& prepare) {
   NoteFileCreationMask();
   InstallStopSignals();
 #ifdef __GLIBC__
@@ -83,7 +85,10 @@ int RunFrontEnd(const std::string& program, const CommonOptions& options, const 
   const unsigned threads = options.jobs != 0 ? options.jobs : OnlineProcessors();
   PlanRules planRules = rules;
   planRules.threads = threads;
+  std::thread preparing;
+  if (prepare) preparing = std::thread(prepare);
   const Plan plan = PlanTasks(options.inputs, planRules);
+  if (preparing.joinable()) preparing.join();
   if (!plan.error.empty()) {
     std::fprintf(stderr, "%s: %s; nothing was written\n", program.c_str(), plan.error.c_str());
     return kCannotRun;

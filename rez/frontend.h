@@ -22,7 +22,10 @@ namespace rez {
 using FilePart = std::function<std::optional<FileRecord>()>;
 using FileJob = std::function<FilePart(const Task& task, ProgressMeter& meter, const std::function<bool()>& stop)>;
 
-int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job);
+// prepare, when given, runs on a thread of its own while the inputs are
+// planned: what every job will need first (the audio libraries, loaded).
+int RunFrontEnd(const std::string& program, const CommonOptions& options, const PlanRules& rules, const FileJob& job,
+                const std::function<void()>& prepare = {});
 
 // The rules of the plan that the options both programs take give; the
 // caller adds the extensions.

@@ -1,6 +1,7 @@
 // rezenc: recordings to REZ files, many at once, safely.
 #include <memory>
 
+#include "rez/encoderinput.h"
 #include "rez/encodefile.h"
 #include "rez/frontend.h"
 #include "rez/naming.h"
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
                           [&](const rez::Task& task, rez::ProgressMeter& meter, const std::function<bool()>& stop) {
                             auto encoding = std::make_shared<rez::FileEncoding>(task, options, meter, stop);
                             return [encoding] { return encoding->Next(rez::kBlocksPerPart); };
-                          });
+                          },
+                          rez::EncoderInput::LoadLibraries);
 }

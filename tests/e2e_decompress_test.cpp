@@ -17,6 +17,7 @@
 #include "codec/legacy.h"
 #include "codec/state.h"
 #include "driver/modetables.h"
+#include "resample/kernels.h"
 #include "tests/e2e_support.h"
 #include "tests/legacy_routines.h"
 #include "tests/support/signals.h"
@@ -103,6 +104,39 @@ INSTANTIATE_TEST_SUITE_P(Modes, DecompressStream,
                          ::testing::Values(StreamCase{2, 0, 3001}, StreamCase{3, 0, 3002}, StreamCase{4, 0, 3000},
                                            StreamCase{3, 1, 2000}, StreamCase{3, 2, 2000}, StreamCase{2, 2, 2000},
                                            StreamCase{2, 3, 2000}, StreamCase{4, 4, 2000}, StreamCase{2, 4, 1501}));
+
+// Both builds, every depth and interpolation, against the portable row of
+// the build's filters: the blocks of decoded groups and their calls of the
+// interpolator, which the kernels of every level take, must join exactly.
+// 1700 words are several blocks, a last partial one and two words short of
+// a group.
+TEST(Decompress, EveryInterpolationOfBothBuildsMatchesThePortableRow) {
+  const std::vector<uint16_t> words = RandomWords(1700, 41);
+  const struct {
+    const char* binary;
+    FilterVariant filters;
+  } builds[] = {{VCTOOL_BIN, FilterVariant::kLong}, {VCTOOL_SHORT_BIN, FilterVariant::kShort}};
+  TempDir dir;
+  WriteFile(dir / "in.723", WordsToBytes(words));
+  for (const auto& build : builds) {
+    const ConverterKernels& portable = kPortableConverterKernelsOf[static_cast<int>(build.filters)];
+    for (int bits = 2; bits <= 4; ++bits) {
+      const std::vector<int16_t> decoded = Reference(words, bits, 0);
+      for (int interp = 1; interp <= 4; ++interp) {
+        SCOPED_TRACE(std::string(build.binary) + " -" + std::to_string(bits) + " -i" + std::to_string(interp));
+        ConverterState state;
+        ResetConverter(state);
+        const ConverterFn run = portable.*(FindInterpolation(interp)->conversion->routine);
+        std::vector<int16_t> expected(decoded.size() * 49 / 16 + 1);
+        expected.resize(run(state, decoded.data(), expected.data(), static_cast<uint16_t>(decoded.size())));
+        const RunResult r = RunProgram(build.binary, {"-sin.723", "-dout.raw", Flag("-", bits), Flag("-i", interp)},
+                                       dir.path());
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(BytesToSamples(ReadFile(dir / "out.raw")), expected);
+      }
+    }
+  }
+}
 
 TEST(Decompress, ByteOrderAndEightBitOutput) {
   TempDir dir;
