@@ -73,7 +73,9 @@ void Encode(benchmark::State& state, bool run = false) {
   bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples), cpu);
 }
 
-void Decode(benchmark::State& state) {
+// With run, the words are decoded as one run of whole groups, as the
+// streams do when no silence record can occur; else group by group.
+void Decode(benchmark::State& state, bool run = false) {
   const BitDepth& d = DepthOf(state);
   const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
   // Two spare words so the last group can be passed as three words like
@@ -87,36 +89,18 @@ void Decode(benchmark::State& state) {
   for (auto _ : state) {
     CodecState s{};
     PrepareDecoder(s, 0, static_cast<int16_t>(d.bits), SLDUMMY);
-    size_t w = 0;
-    int16_t* o = out.data();
-    const size_t groups = kSamples / d.frame * 3;
-    while (w < groups) {
-      const uint32_t r = DecodeGroup(s, d.bits, words[w], words[w + 1], words[w + 2], o);
-      o += r >> 16;
-      w += r & 0xffff;
+    if (run) {
+      DecodeGroups(s, d.bits, words.data(), kSamples / d.frame, out.data());
+    } else {
+      size_t w = 0;
+      int16_t* o = out.data();
+      const size_t groups = kSamples / d.frame * 3;
+      while (w < groups) {
+        const uint32_t r = DecodeGroup(s, d.bits, words[w], words[w + 1], words[w + 2], o);
+        o += r >> 16;
+        w += r & 0xffff;
+      }
     }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples));
-  bench_cycles::CountCycles(state, static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSamples), cpu);
-}
-
-// The same words decoded as one run of whole groups, as the streams do when
-// no silence record can occur.
-void DecodeRun(benchmark::State& state) {
-  const BitDepth& d = DepthOf(state);
-  const std::vector<int16_t> pcm = testing_support::SpeechLike(kSamples, 15000.0, 1);
-  std::vector<uint16_t> words(kSamples / d.frame * 3);
-  CodecState encoder{};
-  PrepareEncoder(encoder, static_cast<int16_t>(d.bits));
-  for (size_t i = 0, w = 0; i < kSamples; i += d.frame, w += 3) EncodeFrame(encoder, d.bits, pcm.data() + i, &words[w]);
-  std::vector<int16_t> out(kSamples);
-  const bench_cycles::ThreadCpu cpu;
-  for (auto _ : state) {
-    CodecState s{};
-    PrepareDecoder(s, 0, static_cast<int16_t>(d.bits), SLDUMMY);
-    DecodeGroups(s, d.bits, words.data(), kSamples / d.frame, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -144,7 +128,7 @@ void BM_DecodeAtLevel(benchmark::State& state) {
 
 void BM_DecodeRunAtLevel(benchmark::State& state) {
   const LevelScope scope(state);
-  if (!scope.skipped()) DecodeRun(state);
+  if (!scope.skipped()) Decode(state, true);
 }
 
 void Depths(benchmark::internal::Benchmark* b) {
