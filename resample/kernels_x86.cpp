@@ -211,7 +211,7 @@ struct Width {
   using Reg = __m256i;
   static constexpr int kWords = 16;
   static constexpr int kGroup = 8;
-  static constexpr int kBatchCycles = 16;
+  static constexpr int kBatchCycles = 32;
 
   static Reg Load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void Store(int16_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }

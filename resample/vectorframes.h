@@ -212,10 +212,18 @@ template <class K, int U, int D, int T, int Shift>
           advance(rest);
         }
         if constexpr (K::kBatchCycles != 0) {
+          // Batches of cycles in the lanes, then one register's worth.
           constexpr int B = K::kBatchCycles;
           for (; done + B * U <= outputs; done += B * U) {
-            K::template CycleBatch<U, D, T, Shift>(cycle, top + first, rows, out + done);
+            K::template CycleBatch<B, U, D, T, Shift>(cycle, top + first, rows, out + done);
             advance(B * U);
+          }
+          constexpr int B1 = K::kLaneCycles;
+          if constexpr (B1 < B) {
+            for (; done + B1 * U <= outputs; done += B1 * U) {
+              K::template CycleBatch<B1, U, D, T, Shift>(cycle, top + first, rows, out + done);
+              advance(B1 * U);
+            }
           }
         }
         for (; done + U <= outputs; done += U) {
