@@ -47,6 +47,8 @@ namespace resample_detail {
 //   more of the others than it must;
 // - PolyphaseGroupOf<N>: N <= 2 kGroup outputs with operands the caller
 //   knows at compile time, the groups of a whole cycle of a ratio;
+// - CycleBatch<B>: B whole cycles of a ratio with the cycles in the lanes,
+//   where the width has them (kBatchCycles, 0 for none);
 // - Pairs and InterleavedBlock: the x2 and x3 routines with inputs in the
 //   lanes, a block of kInterleavedBlock<U> inputs at a time;
 // - SymmetricGroup: a group of the symmetric 32-tap filter whose taps m and

@@ -9,7 +9,8 @@
 // T consecutive samples with T consecutive taps, and a group of outputs
 // shares one horizontal reduction.
 //
-// A call runs in passes of up to kPass inputs over one straight buffer:
+// A call runs in passes of up to kPass inputs (kPolyphasePass in the
+// polyphase frame) over one straight buffer:
 //   buffer: [ room for kPass new samples | the newest T samples ]
 //                                          ^ top
 // New samples are halved into the room below top, newest lowest, and at the
