@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -81,23 +82,29 @@ bool Load(const char* sndfileFile, const char* soxrFile, AudioLibraries* table, 
 }  // namespace
 
 // The one open at a time. An open holds it for tens of microseconds
-// (libsndfile allocates and clears a large record and parses the header),
-// and a prompt set's jobs open a file every millisecond or so each: behind
-// a mutex, every open that found it taken put its thread to sleep, and
-// waking it again took longer than the open itself, so that on every core
-// the jobs spent a third of their time queued for it. A waiting thread
-// keeps looking for about as long as an open takes, and sleeps only then
-// (as it must when the holder has lost its processor to other work).
+// (libsndfile allocates and clears a large record and parses the header
+// in a few dozen small reads and seeks), and a prompt set's jobs open a
+// file every millisecond or so each: on every core the lock is held about
+// half the time, and an open that finds it taken queues behind two or
+// three others. Behind a mutex, every such open put its thread to sleep,
+// and waking it again took longer than the open itself. A waiting thread
+// keeps looking for as long as a few opens take, and sleeps only then (as
+// it must when the holder has lost its processor to other work). Between
+// looks it tells the processor that it only waits: looks at full speed
+// kept the lock's line busy for the holder and the thread that took it
+// next, and took the core's shared resources from whatever shares it (on
+// a virtual machine, perhaps another of its processors).
 class OpeningLock {
  public:
   OpeningLock() {
-    for (unsigned looks = 0; looks < kLooks; ++looks) {
-      int free = kFree;
-      if (state_.load(std::memory_order_relaxed) == kFree &&
-          state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire)) {
-        return;
+    if (TryTake()) return;
+    const auto until = std::chrono::steady_clock::now() + kLooking;
+    do {
+      for (int looks = 0; looks < 16; ++looks) {
+        WaitAMoment();
+        if (TryTake()) return;
       }
-    }
+    } while (std::chrono::steady_clock::now() < until);
     while (state_.exchange(kHeldAndAwaited, std::memory_order_acquire) != kFree) state_.wait(kHeldAndAwaited);
   }
   ~OpeningLock() {
@@ -107,10 +114,24 @@ class OpeningLock {
   OpeningLock& operator=(const OpeningLock&) = delete;
 
  private:
+  static bool TryTake() {
+    int free = kFree;
+    return state_.load(std::memory_order_relaxed) == kFree &&
+           state_.compare_exchange_strong(free, kHeld, std::memory_order_acquire);
+  }
+  // The processor's spin-wait hint, where it has one.
+  static void WaitAMoment() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
+    __asm__ __volatile__("yield");
+#endif
+  }
+
   static constexpr int kFree = 0;
   static constexpr int kHeld = 1;
   static constexpr int kHeldAndAwaited = 2;  // someone may sleep on it
-  static constexpr unsigned kLooks = 20000;
+  static constexpr std::chrono::microseconds kLooking{200};
   static inline std::atomic<int> state_{kFree};
 };
 
