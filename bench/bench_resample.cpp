@@ -1,8 +1,8 @@
 // Throughput of the converter routines at the block sizes the program feeds
 // them: the interpolators one decoding step (12, 16 or 24 samples), the test
 // pattern's block and the block of one read of the decompress operation,
-// which decodes 21 code groups and interpolates them in one call (252, 336
-// or 504 samples at 4, 3 and 2 bits); the decimators one block per call that
+// which decodes 680 code groups and interpolates them in one call (8160,
+// 10880 or 16320 samples at 4, 3 and 2 bits); the decimators one block per call that
 // yields 64 outputs. Every routine runs at each level this processor offers,
 // so the portable reference and the vector kernels are measured side by side.
 //
@@ -32,7 +32,7 @@ using platform::SimdLevel;
 constexpr uint16_t kOutputBlock = 64;
 constexpr uint16_t kPatternBlock = 60;
 // The code groups of one read of the decompress operation.
-constexpr uint16_t kGroupsPerRead = 21;
+constexpr uint16_t kGroupsPerRead = 680;
 
 // A long speech-like stream that the benchmark walks through block by
 // block, so the line sees changing data.

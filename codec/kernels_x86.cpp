@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include <cstddef>
@@ -63,6 +64,7 @@ struct alignas(16) Constants {
   int32_t emphasis[4];     // kEmphasis against the low word, 0 against the high
   uint8_t splat[8][16];    // byte shuffle: word lane i in every lane
   uint8_t reverse[16];     // byte shuffle: word lane i from lane 7 - i
+  uint8_t evenOdd[16];     // byte shuffle: the even word lanes, then the odd ones
   int16_t stepFloor[8];    // STEPMIN
   int16_t secondFloor[8];  // STEPMIN in lane 1, no limit elsewhere
   int16_t allOnes[8];      // -1
@@ -98,6 +100,7 @@ constexpr Constants MakeConstants() {
   for (unsigned b = 0; b < 16; ++b) {
     const unsigned lane = b / 2;
     k.reverse[b] = static_cast<uint8_t>(2 * (7 - lane) + b % 2);
+    k.evenOdd[b] = static_cast<uint8_t>(2 * (lane < 4 ? 2 * lane : 2 * (lane - 4) + 1) + b % 2);
   }
   for (unsigned i = 0; i < 8; ++i) {
     k.stepFloor[i] = STEPMIN;
@@ -146,17 +149,21 @@ VCTOOL_BEGIN_TARGET(VCTOOL_SSE41_TARGET)
 namespace codec_x86::sse41 {
 // Without BMI2 the step stage takes each code from the group's bits itself.
 constexpr bool kSpreadCodes = false;
+// The zero section's sums four samples at a time in 128 bits.
+constexpr bool kWideSums = false;
 #include "codec/kernels_x86.inc"
 }  // namespace codec_x86::sse41
 VCTOOL_END_TARGET
 
 // The AVX2 row: the same 128-bit kernels in VEX encoding (three-operand forms,
 // broadcasts from memory, the BMI shifts). The codec's state fits eight
-// 16-bit lanes, so this row uses no 256-bit registers.
+// 16-bit lanes; only the decoder runs' sums across lanes use 256 bits.
 VCTOOL_BEGIN_TARGET(VCTOOL_AVX2_TARGET)
 namespace codec_x86::vex128 {
 // BMI2's pdep spreads eight codes into eight bytes at a time.
 constexpr bool kSpreadCodes = true;
+// The zero section's sums eight samples at a time in 256 bits.
+constexpr bool kWideSums = true;
 #include "codec/kernels_x86.inc"
 }  // namespace codec_x86::vex128
 VCTOOL_END_TARGET

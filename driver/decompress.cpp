@@ -1,4 +1,5 @@
 // Compressed words to linear samples, optionally interpolated.
+#include <cstdint>
 #include <cstring>
 
 #include "codec/stream.h"
@@ -14,12 +15,15 @@ namespace {
 
 // The decompress block. ComBuf once held 64 words; the decoder now decodes
 // a block's groups in one run whose first and last groups cost more than
-// the others, so a block reads 170 groups at a time (1020 bytes, within the
+// the others, and the interpolators take whole batches of their cycles at
+// a time, so a block reads 680 groups at a time (4080 bytes, within the
 // source's buffered reads), and its buffers hold what they decode to and,
-// interpolated, what the largest ratio (49/16) makes of that.
-constexpr size_t kRunWords = 170 * kGroupWords;
+// interpolated, what the largest ratio (49/16) makes of that: at most
+// 49980 samples, within the 16-bit count of a write.
+constexpr size_t kRunWords = 680 * kGroupWords;
 constexpr size_t kRunSamples = kRunWords / kGroupWords * LargestGroup();
 constexpr size_t kRunOutputs = kRunSamples * 49 / 16 + 1;
+static_assert(kRunOutputs <= UINT16_MAX, "a block's samples are written in one call");
 
 class DecompressOperation final : public Operation {
  public:

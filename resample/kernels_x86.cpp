@@ -47,6 +47,8 @@ namespace resample_detail {
 //   more of the others than it must;
 // - PolyphaseGroupOf<N>: N <= 2 kGroup outputs with operands the caller
 //   knows at compile time, the groups of a whole cycle of a ratio;
+// - CycleBatch<B>: B whole cycles of a ratio with the cycles in the lanes,
+//   where the width has them (kBatchCycles, 0 for none);
 // - Pairs and InterleavedBlock: the x2 and x3 routines with inputs in the
 //   lanes, a block of kInterleavedBlock<U> inputs at a time;
 // - SymmetricGroup: a group of the symmetric 32-tap filter whose taps m and
@@ -104,6 +106,7 @@ struct Width {
   using Reg = __m128i;
   static constexpr int kWords = 8;
   static constexpr int kGroup = 4;
+  static constexpr int kBatchCycles = 0;  // no cycles in the lanes: four lanes gain nothing on the groups
 
   static Reg Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static void Store(int16_t* p, Reg v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -210,6 +213,7 @@ struct Width {
   using Reg = __m256i;
   static constexpr int kWords = 16;
   static constexpr int kGroup = 8;
+  static constexpr int kBatchCycles = 32;
 
   static Reg Load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
   static void Store(int16_t* p, Reg v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -257,6 +261,56 @@ struct Width {
     }
   }
   static __m256i Twice(__m128i m) { return _mm256_broadcastsi128_si256(m); }
+
+  // The cycles-in-lanes steps of Kernels::CycleBatch.
+  static Reg LoadAligned(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+  // Eight registers of eight 32-bit lanes transposed: lane e of register l
+  // becomes lane l of register e.
+  static void TransposeLanes(Reg (&r)[8]) {
+    Reg t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+      t[i] = _mm256_unpacklo_epi32(r[i], r[i + 1]);
+      t[i + 1] = _mm256_unpackhi_epi32(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+      u[i] = _mm256_unpacklo_epi64(t[i], t[i + 2]);
+      u[i + 1] = _mm256_unpackhi_epi64(t[i], t[i + 2]);
+      u[i + 2] = _mm256_unpacklo_epi64(t[i + 1], t[i + 3]);
+      u[i + 3] = _mm256_unpackhi_epi64(t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+      r[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+      r[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+    }
+  }
+  // Eight sums narrowed as NarrowGroup does, lane order kept, to out[0..7].
+  template <int Shift>
+  static void NarrowLanes(Reg a, int16_t* out) {
+    const __m256i s = _mm256_srai_epi32(a, Shift);
+    const __m256i w = _mm256_permute4x64_epi64(_mm256_packs_epi32(s, s), 0x08);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(w));
+  }
+  // Eight outputs of eight cycles from rows of a tile (tile[8 i + l]: output
+  // i of cycle l) to out[U l + i], by a transpose of 16-bit words.
+  template <int U>
+  static void StoreTile(const int16_t* tile, int16_t* out) {
+    __m128i r[8], a[8], b[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(tile + 8 * i));
+    for (int i = 0; i < 8; i += 2) {
+      a[i] = _mm_unpacklo_epi16(r[i], r[i + 1]);
+      a[i + 1] = _mm_unpackhi_epi16(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+      b[i] = _mm_unpacklo_epi32(a[i], a[i + 2]);
+      b[i + 1] = _mm_unpackhi_epi32(a[i], a[i + 2]);
+      b[i + 2] = _mm_unpacklo_epi32(a[i + 1], a[i + 3]);
+      b[i + 3] = _mm_unpackhi_epi32(a[i + 1], a[i + 3]);
+    }
+    for (int j = 0; j < 4; ++j) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + U * (2 * j)), _mm_unpacklo_epi64(b[j], b[j + 4]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + U * (2 * j + 1)), _mm_unpackhi_epi64(b[j], b[j + 4]));
+    }
+  }
 
   // Totals of eight lane sets in one vector, then floor division by 2^Shift
   // (an arithmetic shift) and the clamp (saturating pack). After two

@@ -2,8 +2,9 @@
 
 namespace {
 
-// Inputs per routine call: their outputs stay well within its 16-bit count.
-constexpr size_t kChunk = 4096;
+// Inputs per routine call: their outputs stay within its 16-bit count at
+// the largest ratio, 49/16 (50176), and a call holds many whole cycles.
+constexpr size_t kChunk = 16384;
 
 // Input index of the next output of a symmetric decimator.
 size_t NextDue(const ConverterStream& c) {

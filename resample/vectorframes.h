@@ -9,7 +9,8 @@
 // T consecutive samples with T consecutive taps, and a group of outputs
 // shares one horizontal reduction.
 //
-// A call runs in passes of up to kPass inputs over one straight buffer:
+// A call runs in passes of up to kPass inputs (kPolyphasePass in the
+// polyphase frame) over one straight buffer:
 //   buffer: [ room for kPass new samples | the newest T samples ]
 //                                          ^ top
 // New samples are halved into the room below top, newest lowest, and at the
@@ -31,6 +32,9 @@ namespace resample_detail {
 // Inputs per pass: enough that the fixed costs of a pass vanish, few enough
 // that the buffer stays small on the stack.
 inline constexpr unsigned kPass = 512;
+// The polyphase frame's passes hold many whole cycles, so that the kernels
+// with cycles in the lanes take most of them.
+inline constexpr unsigned kPolyphasePass = 4096;
 
 // x[m] = line[(INTERPPOS + m) mod T] goes to top[m]. The ring is read through
 // a doubled copy, so the rotation is one copy of fixed length.
@@ -137,9 +141,12 @@ template <class K, int U, int D, int T, int Shift>
   static_assert(D > 1, "InterleavedFrame runs the x2 and x3 routines");
   constexpr int G = K::kGroup;
   constexpr const PhaseCycle<U, D, T, G>& cycle = kPhaseCycle<U, D, T, G>;
-  alignas(64) int16_t buffer[kPass + T];
-  int16_t* const top = buffer + kPass;
+  // Past the line: the words the pairs of a batch of cycles read beyond it.
+  constexpr int kSlack = K::kBatchCycles != 0 ? K::kBatchSlack : 0;
+  alignas(64) int16_t buffer[kPolyphasePass + T + kSlack];
+  int16_t* const top = buffer + kPolyphasePass;
   UnrollRing<T>(s, top);
+  for (int m = T; m < T + kSlack; ++m) top[m] = 0;
 
   int phase = s.INTERPPHASE;
   const int c = cycle.inputAtPhase[-phase];
@@ -160,7 +167,7 @@ template <class K, int U, int D, int T, int Shift>
 
   int16_t* out = destination;
   for (unsigned left = count; left != 0;) {
-    const unsigned n = left < kPass ? left : kPass;
+    const unsigned n = left < kPolyphasePass ? left : kPolyphasePass;
     K::HalveReversed(source, top, n);
     const int reach = phase + static_cast<int>(n) * U;
     const int outputs = (reach + D - 1) / D;
@@ -204,6 +211,21 @@ template <class K, int U, int D, int T, int Shift>
           CycleTail(rest);
           done += rest;
           advance(rest);
+        }
+        if constexpr (K::kBatchCycles != 0) {
+          // Batches of cycles in the lanes, then one register's worth.
+          constexpr int B = K::kBatchCycles;
+          for (; done + B * U <= outputs; done += B * U) {
+            K::template CycleBatch<B, U, D, T, Shift>(cycle, top + first, rows, out + done);
+            advance(B * U);
+          }
+          constexpr int B1 = K::kLaneCycles;
+          if constexpr (B1 < B) {
+            for (; done + B1 * U <= outputs; done += B1 * U) {
+              K::template CycleBatch<B1, U, D, T, Shift>(cycle, top + first, rows, out + done);
+              advance(B1 * U);
+            }
+          }
         }
         for (; done + U <= outputs; done += U) {
           CycleOutputs<K, U, D, T, Shift, N>(top + first, rows, out + done, done + U + kPast <= outputs,
