@@ -122,7 +122,7 @@ printf '%s, %s processors online; kernel level in use: %s; pinned to: %s\n' \
 echo "the machine may be shared: figures are medians of A B C runs (short: $short_runs, long: $long_runs); load = 1-minute load average at the row's start"
 printf '%-6s %4s %6s %9s %9s %9s %8s %8s %8s %9s %8s %9s %8s %10s %8s %9s\n' set N load rezenc_s xargs_s ratio scaling cpu_s \
   cpu_scal split_s split_scal vs_split split_cpu rezenc_MiB job_MiB vctool_MiB
-column() { cut -d' ' -f"$2" "$work/$1" | median; }
+median_of() { cut -d' ' -f"$2" "$work/$1" | median; }
 for set in $sets; do
   if [ "$set" = short ]; then
     make_set "$work/$set.rez" "$prompts" 16000 3
@@ -150,10 +150,10 @@ for set in $sets; do
       echo "$tc $cc $mc" >>"$work/c"
       awk -v a="$ta" -v b="$tb" -v c="$tc" 'BEGIN { print (a > 0 ? b / a : 0), (a > 0 ? c / a : 0) }' >>"$work/r"
     done
-    ta=$(column a 1); ca=$(column a 2); ma=$(column a 3)
-    tb=$(column b 1); mb=$(column b 3)
-    tc=$(column c 1); cc=$(column c 2)
-    ratio=$(column r 1); vs_split=$(column r 2)
+    ta=$(median_of a 1); ca=$(median_of a 2); ma=$(median_of a 3)
+    tb=$(median_of b 1); mb=$(median_of b 3)
+    tc=$(median_of c 1); cc=$(median_of c 2)
+    ratio=$(median_of r 1); vs_split=$(median_of r 2)
     [ -z "$base" ] && base=$ta && base_cpu=$ca && base_split=$tc && base_n=$n
     share() { awk -v b="$1" -v bn="$base_n" -v t="$2" -v n="$n" 'BEGIN { printf "%.0f%%", (t > 0 ? 100 * b * bn / (t * n) : 0) }'; }
     scaling=$(share "$base" "$ta")
