@@ -254,8 +254,8 @@ std::vector<EncodeCase> EncodeCases() {
   };
 }
 
-std::vector<uint16_t> EncodedSpeech(const Mode& m, size_t frames, double peak, uint32_t seed) {
-  const std::vector<int16_t> x = SpeechLike(frames * m.frame, peak, seed);
+std::vector<uint16_t> Encoded(const Mode& m, const std::vector<int16_t>& x) {
+  const size_t frames = x.size() / m.frame;
   FreshProgram();
   HLCOMINIT(m.bits);
   std::vector<uint16_t> words;
@@ -267,6 +267,10 @@ std::vector<uint16_t> EncodedSpeech(const Mode& m, size_t frames, double peak, u
     }
   });
   return words;
+}
+
+std::vector<uint16_t> EncodedSpeech(const Mode& m, size_t frames, double peak, uint32_t seed) {
+  return Encoded(m, SpeechLike(frames * m.frame, peak, seed));
 }
 
 // Marker words of the mode, and of the other modes, at random places of a
@@ -298,6 +302,8 @@ std::vector<DecodeCase> DecodeCases(const Mode& m) {
   return {
       {"encoded speech", EncodedSpeech(m, 300, 12000.0, 21), Plain(AsSetUp)},
       {"encoded loud speech", EncodedSpeech(m, 200, 50000.0, 22), Plain(AsSetUp)},
+      // Outputs at both limits, some in units that pass the exact-sum bound.
+      {"encoded full-scale square wave", Encoded(m, SquareWave(200 * m.frame, 50)), Plain(AsSetUp)},
       {"random words", RandomWords(3 * 400, 23), Plain(AsSetUp)},
       {"largest codes only", std::vector<uint16_t>(3 * 100, 0xffff), Plain(AsSetUp)},
       {"smallest codes only", std::vector<uint16_t>(3 * 100, 0x0000), Plain(AsSetUp)},
