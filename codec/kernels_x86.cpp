@@ -165,6 +165,8 @@ constexpr bool kSpreadCodes = true;
 // The zero section's sums eight samples at a time in 256 bits.
 constexpr bool kWideSums = true;
 #include "codec/kernels_x86.inc"
+// The 2-bit encoder's entries, on 256-bit registers.
+#include "codec/encode_ahead_x86.inc"
 }  // namespace codec_x86::vex128
 VCTOOL_END_TARGET
 
@@ -185,7 +187,7 @@ constinit const CodecKernels kSse41EncoderRow =
     EncoderRow("SSE4.1, 128-bit", codec_x86::sse41::kDepth<2>, codec_x86::sse41::kDepth<3>,
                codec_x86::sse41::kDepth<4>);
 constinit const CodecKernels kVex128EncoderRow =
-    EncoderRow("AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kDepth<2>, codec_x86::vex128::kDepth<3>,
+    EncoderRow("AVX2 level: VEX-encoded 128-bit", codec_x86::vex128::kAheadDepth2, codec_x86::vex128::kDepth<3>,
                codec_x86::vex128::kDepth<4>);
 
 #endif
