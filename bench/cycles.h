@@ -32,17 +32,16 @@ class ThreadCpu {
   double start_;
 };
 
-// Additions per CPU second of one dependent chain: the best of a few timed runs
-// of 2^26 additions, timed by this thread's CPU time like the benchmarks,
-// so that time the thread spends waiting for a shared processor counts in
-// neither.
-inline double MeasureClock() {
-  constexpr uint64_t kRounds = uint64_t{1} << 23;  // eight additions each
+// Additions per CPU second of one dependent chain: the best of `runs` timed
+// runs of 8 * rounds additions, timed by this thread's CPU time like the
+// benchmarks, so that time the thread spends waiting for a shared processor
+// counts in neither.
+inline double MeasureClock(int runs, uint64_t rounds) {
   double best = 0;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < runs; ++run) {
     uint64_t x = static_cast<uint64_t>(run);
     const ThreadCpu cpu;
-    for (uint64_t i = 0; i < kRounds; ++i) {
+    for (uint64_t i = 0; i < rounds; ++i) {
 #if defined(__x86_64__)
       asm volatile(
           "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
@@ -60,26 +59,38 @@ inline double MeasureClock() {
     }
     const double took = cpu.Seconds();
     benchmark::DoNotOptimize(x);
-    if (took > 0) best = std::max(best, static_cast<double>(kRounds * 8) / took);
+    if (took > 0) best = std::max(best, static_cast<double>(rounds * 8) / took);
   }
   return best;
 }
 
-// The clock, measured once, and printed in the benchmark's header.
-inline double Clock() {
-  static const double hz = [] {
-    const double measured = MeasureClock();
+// The clock: the fastest the chain has run in this process. Interference
+// (another thread on the core, a host that takes the processor away) only
+// ever makes the chain look slower, and on a virtual machine one measurement
+// at start-up came out 8 % low while the rows ran at full speed; so every
+// row measures again briefly (a few milliseconds, outside its timed loop)
+// and the clock is the largest figure seen so far. The header gives the
+// start-up figure.
+inline double& FastestClock() {
+  static double hz = [] {
+    const double measured = MeasureClock(7, uint64_t{1} << 23);
     benchmark::AddCustomContext("clock (dependent additions per second)", std::to_string(measured / 1e9) + " GHz");
     return measured;
   }();
   return hz;
 }
 
+inline double Clock() { return FastestClock(); }
+
 // The counter "cycles/sample": the CPU time of the timed loop, which began
-// at since, per sample, times the clock.
+// at since, per sample, times the clock; "GHz" is the clock it used.
 inline void CountCycles(benchmark::State& state, int64_t samples, const ThreadCpu& since) {
   if (samples <= 0) return;
-  state.counters["cycles/sample"] = since.Seconds() * Clock() / static_cast<double>(samples);
+  const double seconds = since.Seconds();
+  double& hz = FastestClock();
+  hz = std::max(hz, MeasureClock(3, uint64_t{1} << 20));
+  state.counters["cycles/sample"] = seconds * hz / static_cast<double>(samples);
+  state.counters["GHz"] = hz / 1e9;
 }
 
 }  // namespace bench_cycles
